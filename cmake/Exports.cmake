@@ -1,0 +1,32 @@
+# Turns exports.txt into the module definition file (Windows) or the version script (Linux) of the shared library.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS cmake/exports.txt)
+file(STRINGS cmake/exports.txt entries REGEX "^[^#]")
+
+set(definitions "")
+set(globals "")
+foreach(entry IN LISTS entries)
+    if(entry MATCHES "^class ([A-Za-z0-9_:]+)$")
+        # A definition file has no patterns: on Windows, QUORVIN_API on the class exports its members.
+        set(class ${CMAKE_MATCH_1})
+        string(APPEND globals "  extern \"C++\" { ${class}::*; *thunk?to?${class}::*; \"vtable for ${class}\"; "
+                              "\"VTT for ${class}\"; \"typeinfo for ${class}\"; \"typeinfo name for ${class}\"; };\n")
+    elseif(entry MATCHES "^([A-Za-z0-9_]+)(@[0-9]+)?$")
+        string(APPEND definitions "  ${entry}\n")
+        string(APPEND globals "  ${CMAKE_MATCH_1};\n")
+    else()
+        message(FATAL_ERROR "cmake/exports.txt: cannot read \"${entry}\"")
+    endif()
+endforeach()
+
+if(WIN32)
+    file(CONFIGURE OUTPUT Quorvin.def CONTENT "EXPORTS\n${definitions}")
+    target_sources(Quorvin PRIVATE ${PROJECT_BINARY_DIR}/Quorvin.def)
+    target_link_options(Quorvin PRIVATE LINKER:--kill-at LINKER:--exclude-all-symbols)
+else()
+    if(globals)
+        string(PREPEND globals "global:\n")
+    endif()
+    file(CONFIGURE OUTPUT Quorvin.map CONTENT "{\n${globals}local: *;\n};\n")
+    target_link_options(Quorvin PRIVATE LINKER:--version-script=${PROJECT_BINARY_DIR}/Quorvin.map)
+    set_target_properties(Quorvin PROPERTIES LINK_DEPENDS ${PROJECT_BINARY_DIR}/Quorvin.map)
+endif()

@@ -1,0 +1,18 @@
+# Toolchain for 32-bit Windows. scripts/setup installs expat and GoogleTest for it.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+
+if(DEFINED ENV{QUORVIN_CACHE})
+    set(CMAKE_FIND_ROOT_PATH "$ENV{QUORVIN_CACHE}/mingw")
+elseif(DEFINED ENV{XDG_CACHE_HOME})
+    set(CMAKE_FIND_ROOT_PATH "$ENV{XDG_CACHE_HOME}/quorvin/mingw")
+else()
+    set(CMAKE_FIND_ROOT_PATH "$ENV{HOME}/.cache/quorvin/mingw")
+endif()
+set(CMAKE_PREFIX_PATH /)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

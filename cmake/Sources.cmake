@@ -1,0 +1,10 @@
+# quorvin_sources(<variable> <pattern>...): the matching files at any depth, without those of the other platform.
+function(quorvin_sources variable)
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${ARGN})
+    if(WIN32)
+        list(FILTER files EXCLUDE REGEX "Posix(Test|Bench)?\\.cpp$")
+    else()
+        list(FILTER files EXCLUDE REGEX "Win32(Test|Bench)?\\.cpp$")
+    endif()
+    set(${variable} ${files} PARENT_SCOPE)
+endfunction()
