@@ -11,6 +11,11 @@ fail() {
     exit 1
 }
 
+# Some kernels cannot execute 32-bit programs.
+needs_emulator() {
+    [[ ${QUORVIN_EMULATE:-} ]] || ! "$wine/wine" --version &>/dev/null
+}
+
 # configure <preset>: also picks up files that were added or removed.
 configure() {
     local output

@@ -2,6 +2,7 @@
 
 #include "tests/harness/Platform.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -37,6 +38,16 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes)
     std::ofstream file(path, std::ios::binary);
     if (!(file << bytes << std::flush))
         throw std::runtime_error("cannot write " + path.string());
+}
+
+std::filesystem::path CreateNumberedDirectory(const std::string& prefix)
+{
+    static std::atomic<int> count;
+    std::filesystem::path directory;
+    do
+        directory = FromRunnerPath(prefix + std::to_string(++count));
+    while (!std::filesystem::create_directory(directory));
+    return directory;
 }
 
 std::string SourcePath(std::string_view relativePath)

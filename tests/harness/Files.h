@@ -12,6 +12,9 @@ std::string ReadFile(const std::filesystem::path& path);
 /// Creates or replaces a file, and creates the folders above it. Throws on failure.
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 
+/// Creates a new folder, named by a Linux path and a number.
+std::filesystem::path CreateNumberedDirectory(const std::string& prefix);
+
 /// The absolute path of a file in the source tree, such as "tests/client/data/Plant.ini".
 std::string SourcePath(std::string_view relativePath);
 

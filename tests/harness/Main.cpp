@@ -1,3 +1,4 @@
+#include "tests/harness/Files.h"
 #include "tests/harness/Platform.h"
 
 #include <gmock/gmock.h>
@@ -7,15 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
-#include <string>
 #include <thread>
 
 namespace quorvin::test
 {
 namespace
 {
-namespace fs = std::filesystem;
-
 /// Fails the run, naming the case, when one takes too long.
 class Watchdog : public testing::EmptyTestEventListener
 {
@@ -49,16 +47,7 @@ class FreshDirectory : public testing::EmptyTestEventListener
     void OnTestSuiteStart(const testing::TestSuite&) override { Enter(); }
     void OnTestStart(const testing::TestInfo&) override { Enter(); }
 
-    void Enter()
-    {
-        fs::path directory;
-        do
-            directory = FromRunnerPath("/run/tmp/case" + std::to_string(++m_count));
-        while (!fs::create_directory(directory));
-        fs::current_path(directory);
-    }
-
-    int m_count = 0;
+    static void Enter() { std::filesystem::current_path(CreateNumberedDirectory("/run/tmp/case")); }
 };
 } // namespace
 } // namespace quorvin::test
