@@ -18,10 +18,6 @@ else()
 endif()
 
 quorvin_sources(sources support/*.cpp Components/*.cpp client/*.cpp services/*.cpp arti/*.cpp agent/*.cpp)
-if(NOT sources)
-    file(CONFIGURE OUTPUT Empty.cpp CONTENT "")
-    set(sources ${PROJECT_BINARY_DIR}/Empty.cpp)
-endif()
 add_library(quorvin_objects OBJECT ${sources})
 target_link_libraries(quorvin_objects PUBLIC quorvin_internal)
 
