@@ -38,7 +38,7 @@ struct GwCommDriverFunctions
 {
     /// ERR_OK with the handle, a failure, or ERR_PENDING: the transport then calls the completion's callback once,
     /// with the record or a copy of it, and CommDrvEndConnect gives the outcome.
-    RTS_RESULT (*CommDrvBeginConnect)
+    RTS_RESULT(*CommDrvBeginConnect)
     (const GwParamValueList* values, RTS_HANDLE* handle, GwConnectCompletion* completion);
     RTS_RESULT (*CommDrvEndConnect)(GwConnectCompletion* completion, RTS_HANDLE* handle);
 
