@@ -11,6 +11,11 @@ inline bool IsValidHandle(const void* handle)
     return handle != nullptr && handle != RTS_INVALID_HANDLE;
 }
 
+constexpr RTS_RESULT OkOrFailed(bool succeeded)
+{
+    return succeeded ? ERR_OK : ERR_FAILED;
+}
+
 /// Writes an out-parameter that the caller may have left null.
 template <typename T>
 void SetOptional(T* out, std::type_identity_t<T> value)

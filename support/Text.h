@@ -34,6 +34,28 @@ constexpr bool StartsWithIgnoringCase(std::string_view text, std::string_view pr
     return EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
+constexpr bool Contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
+}
+
+constexpr bool ContainsIgnoringCase(std::string_view text, std::string_view part)
+{
+    for (; text.size() >= part.size(); text.remove_prefix(1))
+    {
+        if (StartsWithIgnoringCase(text, part))
+            return true;
+    }
+    return false;
+}
+
+/// Without the blanks and TABs at both ends.
+constexpr std::string_view TrimBlanks(std::string_view text)
+{
+    text.remove_prefix(std::min(text.find_first_not_of(" \t"), text.size()));
+    return text.substr(0, text.find_last_not_of(" \t") + 1);
+}
+
 /// Copies as much of `text` as fits and terminates it; false when it was cut or there is no room at all.
 template <typename Char>
 constexpr bool CopyText(std::span<Char> destination, std::basic_string_view<Char> text)

@@ -21,7 +21,8 @@ struct SysDirEntryInfo
 extern "C" QUORVIN_API RTS_RESULT SysDir__Entry(ComponentInitStruct* init);
 
 /// Starts a listing and gives its first entry. The name may end in a pattern with '*' and '?'. The empty name lists
-/// the default directory and then the visible placeholders.
+/// the default directory and then the visible placeholders. `entry` and `info` may be null. An entry name that was cut
+/// gives ERR_BUFFER_SIZE with a valid handle.
 SysDirHandle SysDirOpen(const char* name, char* entry, RTS_SIZE size, SysDirEntryInfo* info, RTS_RESULT* result);
 
 /// ERR_END_OF_LIST after the last entry.
