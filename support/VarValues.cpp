@@ -9,6 +9,20 @@
 
 static_assert(kValueHeaderSize == 5 && sizeof(PlcVarValue) == 6);
 
+size_t ImpliedValueSize(const RTS_UI8* value, RTS_UI32 typeId, size_t symbolSize)
+{
+    if (typeId == IEC_TYPE_STRING || typeId == IEC_TYPE_WSTRING)
+    {
+        const size_t width = typeId == IEC_TYPE_WSTRING ? sizeof(RTS_WCHAR) : sizeof(char);
+        for (size_t end = width; end < symbolSize; end += width)
+        {
+            if (value[end - width] == 0 && value[end - 1] == 0)
+                return end;
+        }
+    }
+    return StoredSize(symbolSize);
+}
+
 void VarValues::Append(size_t symbolSize)
 {
     if (symbolSize > static_cast<size_t>(std::numeric_limits<RTS_I32>::max()) - kValueHeaderSize)

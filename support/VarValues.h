@@ -27,6 +27,10 @@ inline ByteView ValueBytes(const PlcVarValue& value, size_t symbolSize)
     return {reinterpret_cast<const std::byte*>(&value) + kValueHeaderSize, StoredSize(symbolSize)};
 }
 
+/// How much of a value that a host gives without its size may be read: the symbol's stored size, but of a STRING or
+/// WSTRING no more than the text and its terminator.
+size_t ImpliedValueSize(const RTS_UI8* value, RTS_UI32 typeId, size_t symbolSize);
+
 /// Owns the value records of one list, and the array of pointers to them that the host sees. A record never moves;
 /// the array may when entries are appended.
 class VarValues
