@@ -37,6 +37,17 @@ struct EventCallbackInterface
     void (*EventCallback)(RTS_HANDLE objectHandle, EventParam* param);
 };
 
+/// What an IEC program hands to "eventregistercallback": an object that begins with the address of its method table.
+struct IecCallbackObject
+{
+    struct Methods
+    {
+        void (*EventCallback)(IecCallbackObject* object, EventParam* param);
+    };
+
+    const Methods* methods;
+};
+
 // The event manager's own events. Their parameter is an EventIdentity, all zero for the cycle.
 inline constexpr EventId kEventCreated = 0x10001;
 inline constexpr EventId kEventDeleting = 0x10002;
@@ -65,6 +76,7 @@ RTS_RESULT EventDeleteAll();
 EventHandle EventOpen(EventId eventId, CmpId cmpId, RTS_RESULT* result);
 RTS_RESULT EventClose(EventHandle event);
 
+// With `isIec`, an interface is that of a kEventCallbackClassId object, which is freed together with the callback.
 RTS_RESULT EventRegisterCallback(EventHandle event, EventCallbackInterface* callback);
 RTS_RESULT EventRegisterCallback2(EventHandle event, EventCallbackInterface* callback, void* userParameter);
 RTS_RESULT EventRegisterCallback3(EventHandle event, EventCallbackInterface* callback, RTS_I32 isIec,

@@ -15,7 +15,7 @@ struct MemPoolHeader;
 /// Stands directly before a block's data.
 struct MemPoolBlockHeader
 {
-    RTS_UINTPTR reserved;
+    RTS_UINTPTR inHeapExtension;
     MemPoolBlockHeader* next;
     MemPoolHeader* pool;
 };

@@ -11,6 +11,9 @@
 
 namespace quorvin::test
 {
+/// The static table followed by `extra` and the closing row, for a test that calls CMInit itself.
+std::vector<StaticComponentEntry> ComponentTableWith(const std::vector<StaticComponentEntry>& extra);
+
 /// The real runtime, for a scope. Throws if it does not start.
 class Runtime
 {
@@ -18,7 +21,7 @@ public:
     static constexpr char kSettingsFile[] = "Runtime.cfg";
 
     /// Writes `settings` to kSettingsFile and starts the components of the static table, followed by `extra`.
-    explicit Runtime(std::string_view settings = "", std::vector<StaticComponentEntry> extra = {});
+    explicit Runtime(std::string_view settings = "", const std::vector<StaticComponentEntry>& extra = {});
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
     ~Runtime();

@@ -1,0 +1,87 @@
+// The one place that knows all components.
+#include "client/ComponentTable.h"
+
+#include <string_view>
+
+#include "Components/CM/ComponentLookup.h"
+#include "Components/CmpChecksum/CmpChecksum.h"
+#include "Components/CmpEventMgr/CmpEventMgr.h"
+#include "Components/CmpLog/CmpLog.h"
+#include "Components/CmpMemPool/CmpMemPool.h"
+#include "Components/CmpSettings/CmpSettings.h"
+#include "Components/CmpXMLParser/CmpXMLParser.h"
+#include "Components/SysDir/SysDir.h"
+#include "Components/SysFile/SysFile.h"
+#include "Components/SysModule/SysModule.h"
+#include "Components/SysSem/SysSem.h"
+
+#define COMPONENT(name)                                                                                                \
+    StaticComponentEntry                                                                                               \
+    {                                                                                                                  \
+#name, name##__Entry, 0                                                                                        \
+    }
+
+// The order is that of the hooks, apart from the core and system components, which the manager takes first.
+// clang-format off
+const StaticComponentEntry kStaticComponents[] = {
+    COMPONENT(SysFile),
+    COMPONENT(SysSem),
+    COMPONENT(CmpLog),
+    COMPONENT(CmpChecksum),
+    COMPONENT(CmpMemPool),
+    COMPONENT(CmpSettings),
+    COMPONENT(SysDir),
+    COMPONENT(CmpEventMgr),
+    COMPONENT(CmpXMLParser),
+    {"", nullptr, 0},
+};
+// clang-format on
+
+namespace
+{
+
+// clang-format off
+constexpr StaticComponentEntry kOnDemandComponents[] = {
+    {"", nullptr, 0},
+};
+// clang-format on
+
+RTS_RESULT LoadComponentModule(const char* name, SysModuleHandle& module, ComponentEntryFunction& entry)
+{
+    SysModuleHandle loaded = SysModuleLoad(name, nullptr);
+    if (loaded == RTS_INVALID_HANDLE)
+        return ERR_FAILED;
+
+    ApiFunction function = nullptr;
+    if (SysModuleGetFunctionPointer(loaded, "ComponentEntry", &function) != ERR_OK)
+    {
+        SysModuleUnload(loaded);
+        return ERR_FAILED;
+    }
+    module = loaded;
+    entry = reinterpret_cast<ComponentEntryFunction>(function);
+    return ERR_OK;
+}
+
+} // namespace
+
+RTS_RESULT LookupBuiltinComponent(const char* name, RTS_HANDLE* module, ComponentEntryFunction* entry)
+{
+    if (name == nullptr || module == nullptr || entry == nullptr)
+        return ERR_PARAMETER;
+
+    for (const StaticComponentEntry* row = kOnDemandComponents; row->entry != nullptr; ++row)
+    {
+        if (row->name == std::string_view(name))
+        {
+            *entry = row->entry;
+            return ERR_OK;
+        }
+    }
+    return LoadComponentModule(name, *module, *entry);
+}
+
+void UnloadComponentModule(const char*, RTS_HANDLE module)
+{
+    SysModuleUnload(module);
+}
