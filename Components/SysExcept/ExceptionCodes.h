@@ -58,4 +58,4 @@ enum ExceptionCode : RTS_UI32
 RTS_UI32 SysExceptMapException(RTS_UI32 windowsCode);
 
 /// An unknown code gives "UNKNOWN" and ERR_PARAMETER.
-RTS_RESULT SysExceptConvertToString(RTS_UI32 code, char* buffer, RTS_I32 size);
+RTS_RESULT SysExceptConvertToString(RTS_UI32 code, char* buffer, RTS_SIZE size);

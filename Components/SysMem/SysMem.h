@@ -8,6 +8,9 @@ inline constexpr RTS_UI16 kMarkerMemoryArea = 16;
 
 extern "C" QUORVIN_API RTS_RESULT SysMem__Entry(ComponentInitStruct* init);
 
+/// Ignores every hook; the other components without state share it.
+RTS_RESULT SysMemHookFunction(RTS_UI32 hook, RTS_UINTPTR param1, RTS_UINTPTR param2);
+
 /// Zero-filled. Size 0 gives null and leaves the result untouched.
 void* SysMemAllocData(const char* component, RTS_SIZE size, RTS_RESULT* result);
 

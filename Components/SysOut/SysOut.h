@@ -4,7 +4,20 @@
 
 #include <cstdarg>
 
-#include "quorvin/Component.h"
+#include "Components/CM/ClassObject.h"
+
+/// The class of the one object that offers a SysOutInterface and a LogBackendInterface.
+inline constexpr ClassId CLASSID_SysOut = 267;
+inline constexpr InterfaceId ITFID_SysOut = 267;
+
+struct SysOutInterface
+{
+    ClassObject* object;
+    RTS_RESULT (*Printf)(const char* format, ...);
+    RTS_RESULT (*VPrintf)(const char* format, va_list args);
+    RTS_RESULT (*Debug)(const char* format, ...);
+    RTS_RESULT (*DebugArg)(const char* format, va_list args);
+};
 
 extern "C" QUORVIN_API RTS_RESULT SysOut__Entry(ComponentInitStruct* init);
 

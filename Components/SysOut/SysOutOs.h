@@ -1,0 +1,8 @@
+#pragma once
+
+namespace sysout
+{
+
+void Emit(const char* text);
+
+} // namespace sysout
