@@ -10,10 +10,19 @@
 #include "Components/CmpMemPool/CmpMemPool.h"
 #include "Components/CmpSettings/CmpSettings.h"
 #include "Components/CmpXMLParser/CmpXMLParser.h"
+#include "Components/SysCpuHandling/SysCpuHandling.h"
 #include "Components/SysDir/SysDir.h"
+#include "Components/SysEvent/SysEvent.h"
+#include "Components/SysExcept/SysExcept.h"
 #include "Components/SysFile/SysFile.h"
+#include "Components/SysMem/SysMem.h"
 #include "Components/SysModule/SysModule.h"
+#include "Components/SysOut/SysOut.h"
 #include "Components/SysSem/SysSem.h"
+#include "Components/SysSemProcess/SysSemProcess.h"
+#include "Components/SysTask/SysTask.h"
+#include "Components/SysTime/SysTime.h"
+#include "Components/SysTimeRtc/SysTimeRtc.h"
 
 #define COMPONENT(name)                                                                                                \
     StaticComponentEntry                                                                                               \
@@ -25,12 +34,22 @@
 // clang-format off
 const StaticComponentEntry kStaticComponents[] = {
     COMPONENT(SysFile),
+    COMPONENT(SysMem),
+    COMPONENT(SysModule),
+    COMPONENT(SysOut),
     COMPONENT(SysSem),
+    COMPONENT(SysTime),
     COMPONENT(CmpLog),
     COMPONENT(CmpChecksum),
     COMPONENT(CmpMemPool),
     COMPONENT(CmpSettings),
+    COMPONENT(SysCpuHandling),
     COMPONENT(SysDir),
+    COMPONENT(SysEvent),
+    COMPONENT(SysExcept),
+    COMPONENT(SysSemProcess),
+    COMPONENT(SysTask),
+    COMPONENT(SysTimeRtc),
     COMPONENT(CmpEventMgr),
     COMPONENT(CmpXMLParser),
     {"", nullptr, 0},
