@@ -4,10 +4,15 @@
 #include <string_view>
 
 #include "Components/CM/ComponentLookup.h"
+#include "Components/CmpChannelClient/CmpChannelClient.h"
+#include "Components/CmpChannelMgr/CmpChannelMgr.h"
 #include "Components/CmpChecksum/CmpChecksum.h"
+#include "Components/CmpCommunicationLib/CmpCommunicationLib.h"
 #include "Components/CmpEventMgr/CmpEventMgr.h"
 #include "Components/CmpLog/CmpLog.h"
 #include "Components/CmpMemPool/CmpMemPool.h"
+#include "Components/CmpNameServiceClient/CmpNameServiceClient.h"
+#include "Components/CmpRouter/CmpRouter.h"
 #include "Components/CmpSettings/CmpSettings.h"
 #include "Components/CmpXMLParser/CmpXMLParser.h"
 #include "Components/SysCpuHandling/SysCpuHandling.h"
@@ -50,7 +55,12 @@ const StaticComponentEntry kStaticComponents[] = {
     COMPONENT(SysSemProcess),
     COMPONENT(SysTask),
     COMPONENT(SysTimeRtc),
+    COMPONENT(CmpChannelClient),
+    COMPONENT(CmpChannelMgr),
+    COMPONENT(CmpCommunicationLib),
     COMPONENT(CmpEventMgr),
+    COMPONENT(CmpNameServiceClient),
+    COMPONENT(CmpRouter),
     COMPONENT(CmpXMLParser),
     {"", nullptr, 0},
 };

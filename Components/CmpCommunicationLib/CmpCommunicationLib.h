@@ -1,6 +1,10 @@
 // CmpCommunicationLib: comparing and copying node addresses, and their text form.
 #pragma once
 
+#include <array>
+#include <initializer_list>
+#include <optional>
+
 #include "quorvin/Component.h"
 #include "quorvin/Node.h"
 #include "support/Bytes.h"
@@ -22,6 +26,9 @@ inline ByteView AddressBytes(const NodeAddress& address)
     return AsBytes(address.words, address.length * sizeof(RTS_UI16));
 }
 
+/// The address that these runs of words make up; nothing when it would be too long.
+std::optional<NodeAddress> JoinAddress(std::initializer_list<ByteView> parts);
+
 extern "C" QUORVIN_API RTS_RESULT CmpCommunicationLib__Entry(ComponentInitStruct* init);
 
 /// 1 when equal, else 0.
@@ -36,3 +43,6 @@ RTS_UI32 ParseNodeAddress(const char* text, RTS_UI32 maxWords, RTS_UI16* words, 
 
 /// 1, or 0 when a pointer is null or `size` is below NodeAddressTextSize(count).
 RTS_I32 FormatNodeAddress(const RTS_UI16* words, RTS_UI32 count, char* text, RTS_SIZE size);
+
+/// The form that log texts use, such as "0001:7f3a".
+std::array<char, NodeAddressTextSize()> AddressLogText(const NodeAddress& address);

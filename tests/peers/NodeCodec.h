@@ -66,6 +66,8 @@ struct Identity
     Address parent;
     uint8_t ownWords = 0;
     uint16_t version = 0x0103; ///< below 0x0102 the reply has the older layout
+
+    bool operator==(const Identity&) const = default;
 };
 
 struct Grant
