@@ -15,16 +15,21 @@
 #include "Components/CmpRouter/CmpRouter.h"
 #include "Components/CmpSettings/CmpSettings.h"
 #include "Components/CmpXMLParser/CmpXMLParser.h"
+#include "Components/SysCom/SysCom.h"
 #include "Components/SysCpuHandling/SysCpuHandling.h"
 #include "Components/SysDir/SysDir.h"
 #include "Components/SysEvent/SysEvent.h"
 #include "Components/SysExcept/SysExcept.h"
 #include "Components/SysFile/SysFile.h"
+#include "Components/SysInt/SysInt.h"
 #include "Components/SysMem/SysMem.h"
 #include "Components/SysModule/SysModule.h"
 #include "Components/SysOut/SysOut.h"
+#include "Components/SysProcess/SysProcess.h"
 #include "Components/SysSem/SysSem.h"
 #include "Components/SysSemProcess/SysSemProcess.h"
+#include "Components/SysShm/SysShm.h"
+#include "Components/SysSocket/SysSocket.h"
 #include "Components/SysTask/SysTask.h"
 #include "Components/SysTime/SysTime.h"
 #include "Components/SysTimeRtc/SysTimeRtc.h"
@@ -48,11 +53,16 @@ const StaticComponentEntry kStaticComponents[] = {
     COMPONENT(CmpChecksum),
     COMPONENT(CmpMemPool),
     COMPONENT(CmpSettings),
+    COMPONENT(SysCom),
     COMPONENT(SysCpuHandling),
     COMPONENT(SysDir),
     COMPONENT(SysEvent),
     COMPONENT(SysExcept),
+    COMPONENT(SysInt),
+    COMPONENT(SysProcess),
     COMPONENT(SysSemProcess),
+    COMPONENT(SysShm),
+    COMPONENT(SysSocket),
     COMPONENT(SysTask),
     COMPONENT(SysTimeRtc),
     COMPONENT(CmpChannelClient),

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "Components/CM/ComponentFrame.h"
+#include "Components/CmpSettings/CmpSettings.h"
 #include "Components/SysMem/SysMemOs.h"
+#include "Components/SysShm/SysShm.h"
 #include "support/Result.h"
 
 namespace
@@ -18,6 +20,17 @@ constexpr RTS_I32 kLargestSwappedSize = 8;
 void* Allocated(void* memory, RTS_RESULT* result)
 {
     return WithResult(memory, result, memory != nullptr ? ERR_OK : ERR_NO_MEMORY);
+}
+
+/// The handle stays open, as areas are never freed.
+void* MapMarkerMemory(RTS_SIZE size)
+{
+    const auto physicalAddress = static_cast<RTS_UI32>(SettgIntOr("SysMem", "WinCE.MemoryAddress", 0));
+    auto mappedSize = static_cast<RTS_UI32>(size);
+    if (physicalAddress == kNamedMemory || mappedSize != size)
+        return nullptr;
+    return SysSharedMemoryGetPointer(SysSharedMemoryOpen("MarkerMemory", physicalAddress, &mappedSize, nullptr),
+                                     nullptr);
 }
 
 } // namespace
@@ -41,9 +54,9 @@ RTS_RESULT SysMemFreeData(const char*, void* data)
     return ERR_OK;
 }
 
-void* SysMemAllocArea(const char*, RTS_UI16, RTS_SIZE, RTS_RESULT* result)
+void* SysMemAllocArea(const char*, RTS_UI16 type, RTS_SIZE size, RTS_RESULT* result)
 {
-    return Allocated(nullptr, result);
+    return Allocated(type == kMarkerMemoryArea ? MapMarkerMemory(size) : nullptr, result);
 }
 
 RTS_RESULT SysMemFreeArea(const char*, void*)
