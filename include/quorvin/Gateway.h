@@ -14,6 +14,7 @@
 #ifndef QUORVIN_GATEWAY_H
 #define QUORVIN_GATEWAY_H
 
+#include "quorvin/Node.h"
 #include "quorvin/Types.h"
 
 QUORVIN_BEGIN_C
@@ -25,11 +26,8 @@ QUORVIN_BEGIN_C
 #define ERR_GW_REPLY_SIZE 449u         /* a reply of unexpected length */
 #define ERR_GW_UNKNOWN_CONNECTION 456u /* no such GwConnectionHandle, or no longer */
 
-enum
-{
-    GW_NAME_SIZE = 20,         /* units of a channel or parameter name, terminator included */
-    GW_NODE_ADDRESS_WORDS = 15 /* the longest node address */
-};
+/* Units of a channel or parameter name, terminator included. */
+#define GW_NAME_SIZE 20
 
 /* Types of transport parameters. */
 enum
@@ -167,7 +165,7 @@ QUORVIN_API RTS_RESULT QUORVIN_STDCALL BeginResolveBlockDriverAddress(RTS_UI8 dr
                                                                       GwAsyncResult* async);
 QUORVIN_API RTS_RESULT QUORVIN_STDCALL EndResolveBlockDriverAddress(GwAsyncResult* async);
 
-/* Reports the node at a node address. GW_NODE_ADDRESS_WORDS words are read, whatever the length. */
+/* Reports the node at a node address. MAX_NODEADDR_LEN words are read, whatever the length. */
 QUORVIN_API RTS_RESULT QUORVIN_STDCALL BeginResolveAddress(RTS_UI32 addressLength, const RTS_UI16* address,
                                                            GwConnectionHandle connection, void* user,
                                                            GwNodeInfoCallback2 callback, GwAsyncResult* async);
