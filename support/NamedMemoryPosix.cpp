@@ -3,6 +3,7 @@
 #include "support/NamedMemoryPosix.h"
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -44,6 +45,15 @@ int OpenFile(const std::string& path, bool mayCreate)
     return shm_open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, kEveryUser);
 }
 
+/// Stands for the end of a name that is too long for a file. Every process must come to the same value.
+uint64_t Fnv1a(std::string_view text)
+{
+    uint64_t hash = 0xCBF29CE484222325;
+    for (const unsigned char c : text)
+        hash = (hash ^ c) * 0x100000001B3;
+    return hash;
+}
+
 } // namespace
 
 NamedMemory::NamedMemory(std::string_view kind, std::string_view name) : m_path("/quorvin.")
@@ -51,6 +61,11 @@ NamedMemory::NamedMemory(std::string_view kind, std::string_view name) : m_path(
     m_path.append(kind).append(".");
     for (const char c : name)
         m_path += c == '/' || c == '%' ? Format("%%%02X", c) : std::string(1, c);
+    if (m_path.size() > NAME_MAX)
+    {
+        const std::string digest = "%" + std::to_string(Fnv1a(m_path));
+        m_path.replace(NAME_MAX - digest.size(), std::string::npos, digest);
+    }
 }
 
 NamedMemory::~NamedMemory()

@@ -84,7 +84,7 @@ RTS_RESULT SettingsStore::Write(std::string_view section, std::string_view key, 
     if (file->writeProtected)
         return ERR_WRITE_PROTECTED;
 
-    FindKeyIn(*file, section, key); // for the line ending
+    FindKeyIn(*file, section, key);  // for the line ending
     std::string edited = file->text; // running out of memory must not leave half an edit
     SetValue(edited, section, key, value, m_lineEnding);
     file->text = std::move(edited);

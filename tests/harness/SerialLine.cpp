@@ -14,9 +14,10 @@ std::string Terminal(int port)
     return "pty,rawer,link=/run/com" + std::to_string(port);
 }
 
+// To Windows, "com9.log" would be the port itself.
 std::string LogName(int port)
 {
-    return "/run/com" + std::to_string(port) + ".log";
+    return "/run/cable" + std::to_string(port) + ".log";
 }
 } // namespace
 

@@ -25,7 +25,9 @@ const ApiFunctionEntry kSecond[] = {ApiRow(&Give<4>, "Shared", 0, 0xB), {}};
 ComponentFrame g_first(kOwnerId, kFirstIec, kFirst);
 ComponentFrame g_second(kOwnerId + 1, kNoFunctions, kSecond);
 
-ClassObject g_object([](ClassObject* object, InterfaceId, RTS_RESULT* result) { return OfferInterface(object, nullptr, result); });
+ClassObject g_object([](ClassObject* object, InterfaceId, RTS_RESULT* result) {
+    return OfferInterface(object, nullptr, result);
+});
 std::vector<RTS_UI32> g_instanceHooks;
 
 RTS_RESULT FirstEntry(ComponentInitStruct* init)

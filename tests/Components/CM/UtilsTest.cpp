@@ -71,9 +71,12 @@ TEST(CMUtils, ComparesAndSearchesIgnoringCase)
 TEST(CMUtils, WritesNumbers)
 {
     const std::tuple<RTS_I32, RTS_I32, size_t, Outcome> cases[] = {
-        {-255, 16, 11, {"0xFFFFFF01", ERR_OK}}, {-255, 16, 10, {"", ERR_PARAMETER}},
-        {35, 36, 3, {"Z", ERR_OK}},             {-1, 2, 33, {std::string(32, '1'), ERR_OK}},
-        {5, 1, 3, {"0", ERR_PARAMETER}},        {std::numeric_limits<RTS_I32>::min(), 10, 12, {"-2147483648", ERR_OK}},
+        {-255, 16, 11, {"0xFFFFFF01", ERR_OK}},
+        {-255, 16, 10, {"", ERR_PARAMETER}},
+        {35, 36, 3, {"Z", ERR_OK}},
+        {-1, 2, 33, {std::string(32, '1'), ERR_OK}},
+        {5, 1, 3, {"0", ERR_PARAMETER}},
+        {std::numeric_limits<RTS_I32>::min(), 10, 12, {"-2147483648", ERR_OK}},
     };
     const auto write = [](char* dest, size_t size, RTS_I32 value, RTS_I32 radix) {
         RTS_RESULT result = ERR_FAILED;

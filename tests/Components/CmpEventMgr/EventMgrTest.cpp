@@ -164,7 +164,8 @@ TEST_F(EventMgr, NoCallbackRunsOnceItsEventIsDeleted)
 TEST_F(EventMgr, CallsObjectsOfItsOwnClassAndIecObjects)
 {
     auto* object = static_cast<ClassObject*>(CMCreateInstance(kEventCallbackClassId, nullptr));
-    auto* plain = static_cast<EventCallbackInterface*>(object->QueryInterface(object, kEventCallbackInterfaceId, nullptr));
+    auto* plain =
+        static_cast<EventCallbackInterface*>(object->QueryInterface(object, kEventCallbackInterfaceId, nullptr));
     EXPECT_EQ(object->Release(object), 0);
     object->handle = &m_calls;
     plain->EventCallback = [](RTS_HANDLE calls, EventParam*) { *static_cast<std::string*>(calls) += 'o'; };

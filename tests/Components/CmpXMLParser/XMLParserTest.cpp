@@ -43,7 +43,8 @@ std::string Utf16(std::u16string_view text, bool bigEndian = false)
 {
     std::string bytes;
     for (const char16_t character : u"\xFEFF" + std::u16string(text))
-        bytes += {static_cast<char>(character >> (bigEndian ? 8 : 0)), static_cast<char>(character >> (bigEndian ? 0 : 8))};
+        bytes +=
+            {static_cast<char>(character >> (bigEndian ? 8 : 0)), static_cast<char>(character >> (bigEndian ? 0 : 8))};
     return bytes;
 }
 
@@ -102,7 +103,8 @@ TEST_F(XMLParser, FailsOnMalformedInputAndOnAHandlerThatThrows)
 {
     EXPECT_EQ(Parse("<a><b></a>", 1000), "<a><b> failed");
     EXPECT_EQ(Parse("<a>", 1000), "<a> failed");
-    EXPECT_EQ(Parse("<a>x<b/></a>", 1000, [](void*, const RTS_WCHAR*, RTS_I32) { throw std::bad_alloc(); }), "<a> failed");
+    EXPECT_EQ(Parse("<a>x<b/></a>", 1000, [](void*, const RTS_WCHAR*, RTS_I32) { throw std::bad_alloc(); }),
+              "<a> failed");
 }
 
 TEST_F(XMLParser, PostsEventsInPlaceOfMissingHandlers)
@@ -158,8 +160,9 @@ TEST_F(XMLParser, RefusesBadArguments)
     }
     for (XMLParserHandle none : {XMLParserHandle{}, RTS_INVALID_HANDLE})
     {
-        for (const RTS_RESULT result : {FreeXMLParser(none), SetXMLElementHandler(none, OnStart, OnEnd),
-                                        SetXMLCharacterDataHandler(none, OnText), ParseXML(none, "", 0, 1), ParseXML2(none, 1)})
+        for (const RTS_RESULT result :
+             {FreeXMLParser(none), SetXMLElementHandler(none, OnStart, OnEnd), SetXMLCharacterDataHandler(none, OnText),
+              ParseXML(none, "", 0, 1), ParseXML2(none, 1)})
             EXPECT_EQ(result, ERR_PARAMETER);
     }
     XMLParserHandle parser = CreateXMLParser(nullptr);

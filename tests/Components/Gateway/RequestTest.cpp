@@ -305,24 +305,32 @@ TEST_F(GatewayRequest, QueuedPacketsAndRepliesNeedNoCycle)
     EXPECT_EQ(Session::EndSend(first), "tsrif");
 }
 
-template <auto Action, typename... Args>
-void QUORVIN_STDCALL OnNode(void* user, Args...)
+template <void (*Action)(void* user)>
+void QUORVIN_STDCALL OnNode(void* user, const RTS_UI16*, RTS_UI32, const RTS_UI16*, RTS_UI32, RTS_UI32, RTS_UI32,
+                            RTS_UI32, RTS_UI32, const RTS_WCHAR*, const RTS_WCHAR*, const RTS_WCHAR*)
 {
     Action(user);
 }
 
+void Throw(void*)
+{
+    throw std::runtime_error("host");
+}
+
+void Disconnect(void* session)
+{
+    EXPECT_EQ(DisconnectFromGateway(static_cast<Session*>(session)->connection), ERR_OK);
+}
+
 TEST_F(GatewayRequest, NodeCallbackMayThrowOrDisconnect)
 {
-    constexpr auto kThrow = +[](void*) { throw std::runtime_error("host"); };
-    EXPECT_EQ(Scan(OnNode<kThrow>, nullptr), ERR_FAILED);
+    EXPECT_EQ(Scan(OnNode<Throw>, nullptr), ERR_FAILED);
     EXPECT_EQ(m_session.Exchange(), "gnip");
 
     m_gateway.Inject(Service::ResolveAll, [](const FakeGateway::Request& request) {
         return FakeGateway::Frame(request.id, Kind::Final, 0, FakeGateway::NodeList(FakeGateway::SampleNodes(), true));
     });
-    constexpr auto kDisconnect =
-        +[](void* user) { EXPECT_EQ(DisconnectFromGateway(static_cast<Session*>(user)->connection), ERR_OK); };
-    EXPECT_EQ(Scan(OnNode<kDisconnect>, &m_session), ERR_OK);
+    EXPECT_EQ(Scan(OnNode<Disconnect>, &m_session), ERR_OK);
 }
 
 void QUORVIN_STDCALL EndOnAnotherThreadAndThrow(GwAsyncResult* async)

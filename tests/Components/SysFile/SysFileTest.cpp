@@ -159,7 +159,7 @@ TEST(FileChecksum, IsCachedPerLimitAndFollowsARename)
 TEST(FileChecksum, IsForgottenByWhateverMayChangeTheFile)
 {
     const Runtime runtime;
-    RTS_RESULT (*const changes[])
+    RTS_RESULT(*const changes[])
     () = {
         [] { return SysFileClose(SysFileOpen("f", AM_WRITE, nullptr)); },
         [] { return SysFileClose(SysFileOpen("f", AM_READ_PLUS, nullptr)); },

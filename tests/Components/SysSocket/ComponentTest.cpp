@@ -28,7 +28,8 @@ TEST(Adapters, AreListedWhileTheRuntimeRunsAndKeepTheirRecords)
     EXPECT_EQ(SysSockGetFirstAdapterInfo(&result), nullptr);
     EXPECT_EQ(result, ERR_NOT_INITIALIZED);
 
-    const Runtime runtime("[SysSocket]\nAdapter.0.Name=other\nAdapter.1.NameUnicode=veth0\n"
+    const Runtime runtime("[SysSocket]\nAdapter.0.Name=other\n"
+                          "Adapter.1.NameUnicode=v\\00e\\00t\\00h\\000\\00\n"
                           "Adapter.1.EnableSetIpAndMask=1\n");
     const SocketAdapterInfo* adapter = TestAdapter();
     ASSERT_NE(adapter, nullptr);
