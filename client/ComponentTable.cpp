@@ -9,6 +9,9 @@
 #include "Components/CmpChecksum/CmpChecksum.h"
 #include "Components/CmpCommunicationLib/CmpCommunicationLib.h"
 #include "Components/CmpEventMgr/CmpEventMgr.h"
+#include "Components/CmpGwClient/CmpGwClient.h"
+#include "Components/CmpGwClientCommDrvShm/CmpGwClientCommDrvShm.h"
+#include "Components/CmpGwClientCommDrvTcp/CmpGwClientCommDrvTcp.h"
 #include "Components/CmpLog/CmpLog.h"
 #include "Components/CmpMemPool/CmpMemPool.h"
 #include "Components/CmpNameServiceClient/CmpNameServiceClient.h"
@@ -34,14 +37,10 @@
 #include "Components/SysTime/SysTime.h"
 #include "Components/SysTimeRtc/SysTimeRtc.h"
 
-#define COMPONENT(name)                                                                                                \
-    StaticComponentEntry                                                                                               \
-    {                                                                                                                  \
-#name, name##__Entry, 0                                                                                        \
-    }
+// clang-format off
+#define COMPONENT(name) StaticComponentEntry{#name, name##__Entry, 0}
 
 // The order is that of the hooks, apart from the core and system components, which the manager takes first.
-// clang-format off
 const StaticComponentEntry kStaticComponents[] = {
     COMPONENT(SysFile),
     COMPONENT(SysMem),
@@ -51,6 +50,7 @@ const StaticComponentEntry kStaticComponents[] = {
     COMPONENT(SysTime),
     COMPONENT(CmpLog),
     COMPONENT(CmpChecksum),
+    COMPONENT(CmpGwClient),
     COMPONENT(CmpMemPool),
     COMPONENT(CmpSettings),
     COMPONENT(SysCom),
@@ -81,6 +81,8 @@ namespace
 
 // clang-format off
 constexpr StaticComponentEntry kOnDemandComponents[] = {
+    COMPONENT(CmpGwClientCommDrvShm),
+    COMPONENT(CmpGwClientCommDrvTcp),
     {"", nullptr, 0},
 };
 // clang-format on

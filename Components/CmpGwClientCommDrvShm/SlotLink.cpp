@@ -36,8 +36,9 @@ bool SlotLink::AdvanceConnect()
     Observe();
     if (m_phase == Phase::Claimed && CreateMemories())
     {
-        // What an earlier connection left unread is no reply to this one.
+        // What an earlier connection left unread is no part of this one.
         m_slot.toClient.full = 0;
+        m_slot.toGateway.full = 0;
         m_waitingSinceMs = SysTimeGetMs();
         if (m_slot.Change(SlotState::Requested, SlotState::MemoriesReady))
             m_phase = Phase::Waiting;
