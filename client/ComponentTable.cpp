@@ -15,6 +15,7 @@
 #include "Components/CmpLog/CmpLog.h"
 #include "Components/CmpMemPool/CmpMemPool.h"
 #include "Components/CmpNameServiceClient/CmpNameServiceClient.h"
+#include "Components/CmpQuorvin/CmpQuorvin.h"
 #include "Components/CmpRouter/CmpRouter.h"
 #include "Components/CmpSettings/CmpSettings.h"
 #include "Components/CmpXMLParser/CmpXMLParser.h"
@@ -52,6 +53,7 @@ const StaticComponentEntry kStaticComponents[] = {
     COMPONENT(CmpChecksum),
     COMPONENT(CmpGwClient),
     COMPONENT(CmpMemPool),
+    COMPONENT(CmpQuorvin),
     COMPONENT(CmpSettings),
     COMPONENT(SysCom),
     COMPONENT(SysCpuHandling),

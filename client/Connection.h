@@ -20,6 +20,8 @@ namespace quorvin
 
 class IniFile;
 
+inline constexpr RTS_UI32 kFirstReconnectCycle = 1;
+
 /// The private half of a CQuorvin. Whatever has a virtual operation there is called through `m_owner`.
 ///
 /// Locks are taken in this order: m_hsemConnect, m_cycleLock, m_hsemOnlineAccess, the table of cyclic lists, a list's
@@ -33,9 +35,9 @@ struct Connection
 
     static Connection& Of(CQuorvin& owner) { return *owner.m_impl; }
 
-    /// One number of the configuration: Setting(&PlcConfig::ulTimeout).
-    template <typename Number>
-    Number Setting(Number PlcConfig::*field) const
+    /// One field of the configuration: Setting(&PlcConfig::ulTimeout).
+    template <typename Field>
+    Field Setting(Field PlcConfig::*field) const
     {
         const std::lock_guard lock(m_configLock);
         return m_config.*field;
@@ -59,16 +61,20 @@ struct Connection
     // The steps of Connect and Disconnect, under m_hsemConnect.
     QuorvinResult ConnectLocked(RTS_UI32 timeoutMs, CQuorvinCallback* callback, bool loadSymbols);
     QuorvinResult PrepareDevice(bool closeChannel);
-    QuorvinResult MakeDevice();
+    bool MakeDevice();
     void ReplaceDevice(std::shared_ptr<CPLCComBase> device);
     QuorvinResult WaitUntilConnected();
     QuorvinResult ResultOfConnect(QuorvinState state, QuorvinResult withoutError);
     QuorvinResult DisconnectLocked();
 
+    /// Replaces the device object by one that shows its dialog.
+    QuorvinResult ConfigureInteractively();
+
     /// Makes a Connect that waits look at the state at once.
     void WakeConnect();
 
     // The steps of CQuorvin::Reconnect.
+    void ExchangeProjectName(const OnlineAccess& access);
     QuorvinResult FallBackToOfflineSymbols();
     QuorvinResult LoadAndCheckSymbols();
     QuorvinResult CheckConnectResult(bool symbolsLoaded);
@@ -81,6 +87,9 @@ struct Connection
     void KeepAliveThread(const TaskContext& self);
 
     QuorvinResult ReadConfig(const IniFile& ini);
+
+    /// Ends a change of the configuration that succeeded.
+    void AcceptConfig();
 
     /// The next Connect logs the configuration and makes a new device object from it.
     void NoteConfigChange();

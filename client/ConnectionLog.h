@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <string_view>
-#include <vector>
 
 #include "Components/CmpLog/CmpLog.h"
 
@@ -31,7 +30,8 @@ public:
     void SetLimits(RTS_UI32 maxFileSize, RTS_UI32 maxFiles);
 
 private:
-    void Share(LoggerHandle logger);
+    LoggerHandle Create(std::string_view directory, std::string_view name, bool localTime) const;
+    void UseLocked(LoggerHandle logger);
 
     std::atomic<LoggerHandle> m_hLogFile = RTS_INVALID_HANDLE;
     std::atomic<RTS_UI32> m_ulMaxLogFileSize = 1'000'000;

@@ -26,6 +26,8 @@ private:
 
     bool Begin(CQuorvinCallback& callback);
     PlcComResult StartDevice(const GatewayConnection* gateway);
+    void ReplaceDevice(std::shared_ptr<CPLCComBase> device);
+    CQuorvinCallback* Callback() const;
     void End();
 
     Connection& m_connection;

@@ -66,6 +66,9 @@ public:
         return result;
     }
 
+    /// The lock outlasts the scope, until the host leaves it.
+    void KeepLock() { m_held = false; }
+
     /// Ends the scope early.
     void Leave()
     {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "Components/SysTask/Task.h"
@@ -35,6 +34,9 @@ public:
     const TaskContext* Current() const;
 
 private:
+    void ForgetEndedThreads();
+    std::vector<Thread> TakeAll();
+
     OnlineLock& m_onlineLock;
     ThreadMarks<const TaskContext*> m_bodies;
 

@@ -46,6 +46,13 @@ public:
         return Exit(result, ", EnterOnlineAccessWithStateCheck() failed");
     }
 
+    /// Exit for an operation that was refused the lock in any state, because its thread is asked to exit.
+    QuorvinResult NoLock() const
+    {
+        m_owner.Log(m_filter, kFailureId, "CQuorvin: <-%s() returns with result RESULT_FAILED", m_operation);
+        return RESULT_ERROR;
+    }
+
     /// Exit with a text of its own, which may print the result.
     QuorvinResult ExitWith(QuorvinResult result, const char* format) const
     {

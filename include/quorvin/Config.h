@@ -125,7 +125,7 @@ typedef union QUORVIN_RECORD PlcParameterValue {
 #endif
 } PlcParameterValue;
 
-/* The value of a device parameter. The constructor initialises nothing, and the destructor frees nothing. */
+/* The value of a device parameter. The destructor frees nothing. */
 typedef struct QUORVIN_RECORD PlcParameterDesc
 {
     RTS_UI32 ulType; /* a PLC_PARAMETER_ value, which tells the member of `value` */

@@ -1,0 +1,20 @@
+// The only place that knows all device classes.
+#include "client/DeviceFactory.h"
+
+#include "client/PLCComSim3.h"
+
+namespace quorvin
+{
+
+std::unique_ptr<CPLCComBase> CreateDevice(const PlcConfig& config, const PlcDeviceDesc* desc, RTS_HANDLE logger)
+{
+    switch (config.it)
+    {
+    case IT_SIMULATION3:
+        return std::make_unique<CPLCComSim3>(&config, desc, logger);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace quorvin
