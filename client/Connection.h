@@ -128,6 +128,7 @@ struct Connection
 
     RecursiveMutex m_hsemConnect;
     bool m_bConnected = false; ///< a Connect has succeeded with this device object; under m_hsemConnect
+    std::atomic<bool> m_disconnectBegun = false; ///< with this device object
     std::atomic<RTS_UI32> m_disconnectsWaiting = 0;
     Mutex m_wakeLock;
     Condition m_wake;

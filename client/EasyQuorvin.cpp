@@ -98,7 +98,7 @@ private:
     /// The gateway's drivers want a word, the library's own a number.
     void AddByteOrder(BorrowedDeviceDesc& desc) const
     {
-        constexpr char kName[] = "Motorola byteorder";
+        static constexpr char kName[] = "Motorola byteorder";
         if (type == IT_GATEWAY)
             desc.AddText(kName, motorola ? "Yes" : "No");
         else

@@ -82,6 +82,7 @@ QuorvinResult CQuorvin::Disconnect()
     std::unique_lock lock(m_impl->m_hsemConnect, std::defer_lock);
     ++m_impl->m_disconnectsWaiting;
     const ScopeExit done([this] { --m_impl->m_disconnectsWaiting; });
+    m_impl->m_disconnectBegun = true;
     SetState(STATE_DISCONNECT);
     m_impl->WakeConnect();
 
@@ -99,7 +100,7 @@ namespace quorvin
 
 QuorvinResult Connection::ConnectLocked(RTS_UI32 timeoutMs, CQuorvinCallback* callback, bool loadSymbols)
 {
-    if (HasDevice() && (m_bConnected || m_lState == STATE_DISCONNECT))
+    if (HasDevice() && (m_bConnected || m_disconnectBegun))
         m_owner.Disconnect();
 
     // The reconnect thread closes the channel of a device that it takes over; otherwise that is to be done here.
@@ -181,6 +182,7 @@ void Connection::ReplaceDevice(std::shared_ptr<CPLCComBase> device)
     }
     device.reset();
     m_bConnected = false;
+    m_disconnectBegun = false;
 }
 
 QuorvinResult Connection::WaitUntilConnected()

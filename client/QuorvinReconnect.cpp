@@ -49,7 +49,8 @@ QuorvinResult CQuorvin::OpenChannel()
         }
         m_impl->m_bLoggedIn = true;
     }
-    NoThrow([&] { m_impl->ExchangeProjectName(access); });
+    if (!m_impl->IsLeaving())
+        NoThrow([&] { m_impl->ExchangeProjectName(access); });
     return SetLastError(RESULT_OK);
 }
 
