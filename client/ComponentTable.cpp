@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "Components/CM/ComponentLookup.h"
+#include "Components/CmpBlkDrvTcp/CmpBlkDrvTcp.h"
+#include "Components/CmpBlkDrvUdp/CmpBlkDrvUdp.h"
 #include "Components/CmpChannelClient/CmpChannelClient.h"
 #include "Components/CmpChannelMgr/CmpChannelMgr.h"
 #include "Components/CmpChecksum/CmpChecksum.h"
@@ -81,6 +83,8 @@ namespace
 
 // clang-format off
 constexpr StaticComponentEntry kOnDemandComponents[] = {
+    COMPONENT(CmpBlkDrvTcp),
+    COMPONENT(CmpBlkDrvUdp),
     COMPONENT(CmpGwClientCommDrvShm),
     COMPONENT(CmpGwClientCommDrvTcp),
     {"", nullptr, 0},
