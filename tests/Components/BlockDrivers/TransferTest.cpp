@@ -8,6 +8,7 @@
 #include "Components/SysTime/TestClock.h"
 #include "tests/harness/Runtime.h"
 #include "tests/peers/FakeNode.h"
+#include "tests/peers/SerialLink.h"
 #include "tests/peers/StackClient.h"
 #include "tests/peers/TcpLink.h"
 #include "tests/peers/UdpLink.h"
@@ -16,6 +17,8 @@ namespace quorvin::test
 {
 namespace
 {
+using namespace std::literals;
+
 constexpr size_t kLargeSize = 200 * 1024;
 
 /// The runtime with its cycle and the given drivers.
@@ -29,7 +32,7 @@ struct Stack : Runtime
     }
 };
 
-const auto kAllDrivers = {"CmpBlkDrvUdp", "CmpBlkDrvTcp"};
+const auto kAllDrivers = {"CmpBlkDrvUdp", "CmpBlkDrvTcp", "CmpBlkDrvCom", "CmpBlkDrvShm"};
 
 void ExpectEcho(ChannelUser& channel, size_t size)
 {
@@ -95,7 +98,6 @@ TEST(Transfer, OverUdp)
 
 TEST(Transfer, OverUdpThatLosesRepeatsAndReorders)
 {
-    using namespace std::chrono_literals;
     constexpr NodeFault kFaults[] = {NodeFault::Loss, NodeFault::Duplication, NodeFault::Reordering};
     UdpLink link;
     FakeNode node(link, {.address = link.Address(), .tuning = {.resendAfter = 20ms}});
@@ -141,5 +143,59 @@ TEST(Transfer, ChildTakesItsAddressFromParentOverUdp)
     ASSERT_TRUE(WaitUntil([] { return Logged("<address>(0005:2001)</address>"); }));
     ExpectTransfer({0x0005}, 5000);
 }
+
+TEST(Transfer, OverSharedMemoryToAnotherProcess)
+{
+    const ChildProcess node("ShmNode", {"0"});
+    ASSERT_TRUE(WaitUntil([] { return std::filesystem::exists("node/ready"); }));
+    NameAnswers answers;
+    const Stack stack(kAllDrivers);
+    EXPECT_TRUE(Logged("Local address (BlkDrvShm) set to <address>1</address>"));
+
+    ASSERT_EQ(NSResolveName(u"Node", &answers, NameAnswers::Callback), ERR_OK);
+    ASSERT_TRUE(answers.Await(1));
+    ASSERT_EQ(answers.All()[0].address, (node::Address{0x0001, 0xA000}));
+    ExpectTransfer(answers.All()[0].address);
+}
+
+struct SerialCase
+{
+    const char* name;
+    SerialLink::Mode mode;
+    const char* settings;
+    const char* ownAddress; ///< in the end; the node has 5, which is also the port's default
+    size_t size = kLargeSize;
+};
+
+using SerialTransfer = testing::TestWithParam<SerialCase>;
+
+TEST_P(SerialTransfer, Works)
+{
+    const SerialCase& serial = GetParam();
+    FakeNodeOptions options{.address = {5}, .tuning = {.resendAfter = 10s}, .subnetAddressBits = 1};
+    if (serial.mode == SerialLink::Mode::Plain)
+        options.subnet = 0;
+    SerialLine line;
+    SerialLink link(line, serial.mode, 5);
+    const FakeNode node(link, options);
+    const Stack stack({"CmpBlkDrvCom"}, "[CmpBlkDrvCom]\nCom.0.Port=5\n"s + serial.settings);
+
+    if (serial.mode == SerialLink::Mode::AutoAddressing)
+        AdvanceTickClock(5000);
+    ASSERT_TRUE(WaitUntil([&] { return Logged("<address>("s + serial.ownAddress + ")"); }));
+    ExpectTransfer({5}, serial.size);
+}
+
+// A master with nothing to send keeps the turn for 50 ms, which makes a long reply slow.
+const SerialCase kSerialCases[] = {
+    {"Plain", SerialLink::Mode::Plain, "", "0005:0001"},
+    {"WithPortTimeout", SerialLink::Mode::Plain, "Com.0.PortTimeout=10", "0005:0001", 3000},
+    {"AutoAddressing", SerialLink::Mode::AutoAddressing, "Com.0.EnableAutoAddressing=1", "0006"},
+    {"HalfDuplexAsSlave", SerialLink::Mode::Master, "Com.0.HalfDuplexAutoNegotiate=1", "0006"},
+    {"HalfDuplexAsMaster", SerialLink::Mode::Slave, "Com.0.HalfDuplexAutoNegotiate=1\nCom.0.LocalAddress=9", "0009",
+     10000},
+};
+INSTANTIATE_TEST_SUITE_P(Modes, SerialTransfer, testing::ValuesIn(kSerialCases),
+                         [](const auto& test) { return test.param.name; });
 } // namespace
 } // namespace quorvin::test
