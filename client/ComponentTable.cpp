@@ -4,6 +4,10 @@
 #include <string_view>
 
 #include "Components/CM/ComponentLookup.h"
+#include "Components/CmpBlkDrvCom/CmpBlkDrvCom.h"
+#include "Components/CmpBlkDrvShm/CmpBlkDrvShm.h"
+#include "Components/CmpBlkDrvTcp/CmpBlkDrvTcp.h"
+#include "Components/CmpBlkDrvUdp/CmpBlkDrvUdp.h"
 #include "Components/CmpChannelClient/CmpChannelClient.h"
 #include "Components/CmpChannelMgr/CmpChannelMgr.h"
 #include "Components/CmpChecksum/CmpChecksum.h"
@@ -83,6 +87,10 @@ namespace
 
 // clang-format off
 constexpr StaticComponentEntry kOnDemandComponents[] = {
+    COMPONENT(CmpBlkDrvCom),
+    COMPONENT(CmpBlkDrvShm),
+    COMPONENT(CmpBlkDrvTcp),
+    COMPONENT(CmpBlkDrvUdp),
     COMPONENT(CmpGwClientCommDrvShm),
     COMPONENT(CmpGwClientCommDrvTcp),
     {"", nullptr, 0},

@@ -12,15 +12,6 @@ namespace
 constexpr RTS_UI32 kBitsPerCharacter = 10;
 constexpr RTS_UI32 kReadGapMs = 1;
 
-constexpr ComSettingsEx kPlainLine{.byteSize = 8,
-                                   .binary = true,
-                                   .dtrControl = kComLineOn,
-                                   .rtsControl = kComLineOff,
-                                   .xonCharacter = 17,
-                                   .xoffCharacter = 19,
-                                   .xonLimit = 128,
-                                   .xoffLimit = 128};
-
 struct OpenPort
 {
     std::unique_ptr<com::SerialPort> port;
@@ -100,7 +91,7 @@ RTS_RESULT SysComSetSettings(SysComHandle com, const ComSettings* settings, cons
     port.SetQueueSize(settings->bufferSize);
     port.Purge();
     const bool lineSet =
-        settings->baudRate != 0 && port.SetLine(*settings, extended != nullptr ? *extended : kPlainLine);
+        settings->baudRate != 0 && port.SetLine(*settings, extended != nullptr ? *extended : kComPlainLine);
     port.SetTimeouts(TimeoutsFor(*settings));
 
     if (settings->baudRate == 0 && settings->timeoutMs != 0)

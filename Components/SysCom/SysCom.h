@@ -51,6 +51,16 @@ struct ComSettingsEx
 };
 static_assert(sizeof(ComSettingsEx) == 16);
 
+/// 8 data bits, DTR on, RTS off, no flow control.
+inline constexpr ComSettingsEx kComPlainLine{.byteSize = 8,
+                                             .binary = true,
+                                             .dtrControl = kComLineOn,
+                                             .rtsControl = kComLineOff,
+                                             .xonCharacter = 17,
+                                             .xoffCharacter = 19,
+                                             .xonLimit = 128,
+                                             .xoffLimit = 128};
+
 extern "C" QUORVIN_API RTS_RESULT SysCom__Entry(ComponentInitStruct* init);
 
 SysComHandle SysComOpen(RTS_I16 port, RTS_RESULT* result);
@@ -59,7 +69,7 @@ SysComHandle SysComOpen(RTS_I16 port, RTS_RESULT* result);
 SysComHandle SysComOpen2(const ComSettings* settings, const ComSettingsEx* extended, RTS_RESULT* result);
 RTS_RESULT SysComClose(SysComHandle com);
 
-/// Also discards both queues. Without `extended`: 8 data bits, DTR on, RTS off, no flow control.
+/// Also discards both queues. Without `extended`, kComPlainLine applies.
 RTS_RESULT SysComSetSettings(SysComHandle com, const ComSettings* settings, const ComSettingsEx* extended);
 
 /// Either record may be null. Time-out and buffer size read as 0.

@@ -184,7 +184,7 @@ try
     if (datagram.protocol != kChannel)
         return;
     if (payload.at(0) <= kKeepAlive)
-        return HandleChannelPackage(payload);
+        return HandleChannelPackage(route, payload);
     if (payload.size() < 8 || Sealed(payload) != payload)
         throw std::logic_error("wrong checksum of a meta package");
     if (payload[0] == kOpenRequest)
@@ -270,12 +270,13 @@ void FakeNode::HandleClose(const Bytes& package)
         m_callbacks.emplace_back([this, close] { m_options.onClose(close.channel); });
 }
 
-void FakeNode::HandleChannelPackage(const Bytes& package)
+void FakeNode::HandleChannelPackage(const Route& route, const Bytes& package)
 {
     const auto id = static_cast<uint16_t>(Get(package, 2, 2));
     const auto found = m_channels.find(id);
     if (found == m_channels.end())
         return;
+    found->second.route.linkPeer = route.linkPeer; // the client may have connected anew
     if (std::optional<Bytes> complete = found->second.protocol.Receive(package))
     {
         m_callbacks.emplace_back([this, id, request = std::move(*complete)] {

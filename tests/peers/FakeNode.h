@@ -132,7 +132,7 @@ private:
     void HandleNameRequest(const Route& route, const node::Bytes& request);
     void HandleOpen(const Route& route, const node::Bytes& request);
     void HandleClose(const node::Bytes& package);
-    void HandleChannelPackage(const node::Bytes& package);
+    void HandleChannelPackage(const Route& route, const node::Bytes& package);
     uint16_t ChannelIdFor(const Route& route, uint32_t requestId);
 
     DatagramLink& m_link;

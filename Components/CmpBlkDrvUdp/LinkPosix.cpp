@@ -1,0 +1,6 @@
+#include "Components/CmpBlkDrvUdp/Link.h"
+
+bool blkdrv::udp::BoundSocketHearsBroadcasts()
+{
+    return false;
+}
