@@ -78,7 +78,9 @@ TEST(RuntimeBase, TakesItsSettingsFromTheFirstObjectsIniFile)
 
 TEST(RuntimeBase, AnObjectWhoseStartFailedNeverStopsALaterOne)
 {
-    WriteFile("Quorvin.ini", "[ComponentManager]\nComponent.1=" + ModulePath("BrokenComponent") + "\n");
+    const std::filesystem::path module = ModulePath("BrokenComponent");
+    WriteFile("Broken" + module.extension().string(), ReadFile(module));
+    WriteFile("Quorvin.ini", "[ComponentManager]\nComponent.1=./Broken\n");
     auto failed = std::make_unique<CQuorvin>();
     CQuorvinCallback callback;
     ASSERT_EQ(failed->Connect(), RESULT_RUNTIME_NOT_STARTED);
