@@ -86,7 +86,8 @@ std::string Agent::Describe()
 
 std::shared_ptr<DataConnection> Agent::Find(const DataConnections& connections, std::string_view name)
 {
-    const auto found = std::ranges::find_if(connections, [&](const auto& c) { return c->settings.record.name == name; });
+    const auto found =
+        std::ranges::find_if(connections, [&](const auto& c) { return c->settings.record.name == name; });
     return found != connections.end() ? *found : nullptr;
 }
 

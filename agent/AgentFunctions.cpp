@@ -144,8 +144,9 @@ TlxResult TLX_NewDataConnect(const char* name, const char* ipAddress, const char
 
 TlxResult TLX_NewSymdataSector(const char* connection, const char* sector, TlxSectorCallback callback)
 {
-    return ChangeSectors(connection, sector,
-                         [&](DataConnection& c) { return c.symbols.AddSector({RecordNamed(sector), callback}); });
+    return ChangeSectors(connection, sector, [&](DataConnection& c) {
+        return c.symbols.AddSector({RecordNamed(sector), callback});
+    });
 }
 
 TlxResult TLX_AddSymbolToSector(const char* connection, const char* sector, const char* symbol)
@@ -224,8 +225,8 @@ TlxResult TLX_WriteMultipleMemoryValue(const char* connection, const char* addre
     const std::optional<MemoryRange> range = MemoryRange::ParseFor(address, count, data, size);
     if (!IsGiven(connection) || !range)
         return TLX_INVALID_ARGUMENT;
-    return Agent::Instance().WhilePolling(connection,
-                                          [&](DataConnection& c) { return c.memory.QueueWrite(*range, data, callback); });
+    return Agent::Instance().WhilePolling(
+        connection, [&](DataConnection& c) { return c.memory.QueueWrite(*range, data, callback); });
 }
 
 TlxResult TLX_ReadSingleMemoryValue_Local(const char* address, void* buffer, RTS_I32* size)

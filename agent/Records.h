@@ -76,7 +76,8 @@ public:
 
     TlxResult Delete(std::string_view name)
     {
-        return m_sectors.remove_if([&](const Sector& s) { return s.record.name == name; }) != 0 ? TLX_OK : TLX_NOT_FOUND;
+        return m_sectors.remove_if([&](const Sector& s) { return s.record.name == name; }) != 0 ? TLX_OK
+                                                                                                : TLX_NOT_FOUND;
     }
 
 private:

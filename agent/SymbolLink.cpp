@@ -1,6 +1,6 @@
 #include "agent/SymbolLink.h"
 
-#include "quorvin/ClientFunctions.h"
+#include "quorvin/Client.h"
 #include "quorvin/CycVarList.h"
 #include "quorvin/Handler.h"
 #include "support/Result.h"
@@ -245,8 +245,8 @@ void SymbolLink::DefineList(Sizes sizes)
         std::vector<const char*> names(m_names.size());
         std::ranges::transform(m_names, names.begin(), [](const std::string& name) { return name.c_str(); });
         list = QuorvinCycDefineVarList(m_client.get(), names.data(), static_cast<RTS_UI32>(names.size()),
-                                       std::max(m_settings.pollingIntervalMs / 2, kMinUpdateRateMs),
-                                       RTS_INVALID_HANDLE, RTS_INVALID_HANDLE);
+                                       std::max(m_settings.pollingIntervalMs / 2, kMinUpdateRateMs), RTS_INVALID_HANDLE,
+                                       RTS_INVALID_HANDLE);
     }
     m_sinceListAttempt.Restart();
     if (list == nullptr)

@@ -64,7 +64,7 @@ private:
 
     // Shared with the host's threads. The symbol thread takes the lock only to change them.
     Mutex m_mutex;
-    std::vector<std::string> m_names;                       // the list's entries; a name may occur twice
+    std::vector<std::string> m_names;                     // the list's entries; a name may occur twice
     std::map<std::string, size_t, std::less<>> m_entryOf; // the first entry of each name
     Client m_client;
     void* m_list = nullptr;

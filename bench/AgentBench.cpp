@@ -65,8 +65,8 @@ Figures Measure(int connections, bool halfSilent)
     for (int i = 0; i < connections; ++i)
     {
         const std::string name = std::to_string(i);
-        TLX_NewDataConnect(name.c_str(), isSilent(i) ? kSilentIp : kAnsweringIp, nullptr, nullptr, kPollingMs, 200, 1000,
-                           nullptr, nullptr, &counters[i]);
+        TLX_NewDataConnect(name.c_str(), isSilent(i) ? kSilentIp : kAnsweringIp, nullptr, nullptr, kPollingMs, 200,
+                           1000, nullptr, nullptr, &counters[i]);
         TLX_NewMemdataSector(name.c_str(), "m", "%MD0", 16, Count);
     }
     Figures figures{.slowestRate = 1e9, .residentKb = (ResidentKb() - residentBefore) / connections};

@@ -9,7 +9,8 @@ using AgentConfiguration = AgentHost;
 TlxResult NewConnection(const std::string& name, const std::string& ip = "127.0.0.1", const std::string& password = "",
                         RTS_UI32 interval = 1)
 {
-    return TLX_NewDataConnect(name.c_str(), ip.c_str(), "", password.c_str(), interval, 1, 1, nullptr, nullptr, nullptr);
+    return TLX_NewDataConnect(name.c_str(), ip.c_str(), "", password.c_str(), interval, 1, 1, nullptr, nullptr,
+                              nullptr);
 }
 
 TEST_F(AgentConfiguration, NamesMustFitAndBeNew)
