@@ -1,3 +1,0 @@
-if(NOT WIN32)
-    target_link_libraries(${target} PRIVATE modbus)
-endif()
