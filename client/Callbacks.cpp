@@ -26,4 +26,10 @@ void Callbacks::ForgetStateCallback()
     m_calls.WaitUntilNoneHas(NOTIFY_STATE_CHANGED);
 }
 
+void Callbacks::WaitForStateNotifications()
+{
+    if (!InsideCallback())
+        m_calls.WaitUntilNoneHas(NOTIFY_STATE_CHANGED);
+}
+
 } // namespace quorvin

@@ -26,6 +26,9 @@ public:
     /// Returns once no thread is inside the state callback, so that the host may delete it.
     void ForgetStateCallback();
 
+    /// The waiting alone, for a state callback that was replaced. From inside a callback it returns at once.
+    void WaitForStateNotifications();
+
     bool InsideCallback() const { return m_calls.OfThisThread().has_value(); }
 
 private:

@@ -9,6 +9,7 @@
 #include "client/ConnectionLog.h"
 #include "client/CyclicLists.h"
 #include "client/DeviceFactory.h"
+#include "client/EventCallbacks.h"
 #include "client/NetworkScan.h"
 #include "client/ReadHandles.h"
 #include "client/RuntimeBase.h"
@@ -138,6 +139,7 @@ struct Connection
     Mutex m_cycleLock;
 
     Callbacks m_callbacks{m_owner};
+    EventCallbacks m_eventCallbacks;
     Threads m_threads{m_hsemOnlineAccess};
     ThreadSlot m_hReconnectTask;
     ThreadSlot m_hKeepAliveTask;

@@ -65,6 +65,20 @@ void CmpQuorvinSetRuntimeState(RTS_RESULT state)
     g_runtimeState = state;
 }
 
+RTS_RESULT CmpQuorvinImportFunctions()
+{
+    const TlsFunctions found{
+        .TlsCleanUpSecureChannel = OptionalFunction("TlsCleanUpSecureChannel"),
+        .TlsInitSecureChannel = OptionalFunction("TlsInitSecureChannel"),
+        .TlsCheckIfChannelIsSecure = OptionalFunction("TlsCheckIfChannelIsSecure"),
+        .TlsGetSecureChannelSize = OptionalFunction("TlsGetSecureChannelSize"),
+        .TlsHandleData = OptionalFunction("TlsHandleData"),
+    };
+    const std::lock_guard lock(g_mutex);
+    g_tlsFunctions = found;
+    return ERR_OK;
+}
+
 TlsFunctions CmpQuorvinGetTlsFunctions()
 {
     const std::lock_guard lock(g_mutex);
@@ -79,20 +93,6 @@ constinit ComponentFrame g_frame(CMPID_CmpQuorvin, kNoFunctions, kNoFunctions);
 RTS_RESULT CmpQuorvinExportFunctions()
 {
     return g_frame.Export();
-}
-
-RTS_RESULT CmpQuorvinImportFunctions()
-{
-    const TlsFunctions found{
-        .TlsCleanUpSecureChannel = OptionalFunction("TlsCleanUpSecureChannel"),
-        .TlsInitSecureChannel = OptionalFunction("TlsInitSecureChannel"),
-        .TlsCheckIfChannelIsSecure = OptionalFunction("TlsCheckIfChannelIsSecure"),
-        .TlsGetSecureChannelSize = OptionalFunction("TlsGetSecureChannelSize"),
-        .TlsHandleData = OptionalFunction("TlsHandleData"),
-    };
-    const std::lock_guard lock(g_mutex);
-    g_tlsFunctions = found;
-    return ERR_OK;
 }
 
 RTS_RESULT CmpQuorvinHookFunction(RTS_UI32 hook, RTS_UINTPTR param1, RTS_UINTPTR param2)

@@ -24,4 +24,6 @@ struct TlsFunctions
     ApiFunction TlsHandleData;
 };
 
+/// Looks the TLS functions up anew; always ERR_OK.
+RTS_RESULT CmpQuorvinImportFunctions();
 TlsFunctions CmpQuorvinGetTlsFunctions();

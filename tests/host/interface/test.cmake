@@ -1,0 +1,1 @@
+add_dependencies(${target} example_Demo example_DemoClasses)
