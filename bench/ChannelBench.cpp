@@ -220,7 +220,9 @@ void Echo(benchmark::State& state)
 
     const BarePair bare = Transport::Bare();
     const std::jthread bareEcho([&] {
-        while (TakeMessage(bare.far, size) && PutMessage(bare.far, size))
+        // It waits for a request as the fake node does, so that the two servers weigh the same.
+        while (WaitReadable(bare.far.Handle(), kPatience.count()) == ERR_OK && TakeMessage(bare.far, size) &&
+               PutMessage(bare.far, size))
             ;
     });
     const ScopeExit endEcho([&] { SysSockShutdown(bare.far.Handle(), kSockShutdownBoth); });
@@ -232,11 +234,11 @@ void Echo(benchmark::State& state)
     };
     const FakeNode node(link, {.tuning = {.window = kWindow}, .onRequest = echo});
 
-    // Looking at the host's addresses allocates, but is no work of a channel.
-    Runtime runtime("[CmpChannelMgr]\nWindowSize=" + std::to_string(kWindow) +
-                    "\n[CmpBlkDrvUdp]\nUdpSysSocketUpdateCycleTime=0");
+    // Looking at the host's addresses allocates, and so does the logger in the communication cycle. Neither is work of
+    // a channel, and one that loses nothing does without the cycle.
+    const Runtime runtime("[CmpChannelMgr]\nWindowSize=" + std::to_string(kWindow) +
+                          "\n[CmpBlkDrvUdp]\nUdpSysSocketUpdateCycleTime=0");
     Runtime::Load(Transport::kDriver);
-    runtime.StartCycling();
     Caller caller(Transport::NodeAddress());
     caller.Exchange(message);
 
