@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <cstdlib>
 
 namespace
@@ -198,6 +200,18 @@ private:
     ChannelUser m_channel;
 };
 
+/// For a scope, keeps this thread and those that it starts on one processor. Left free, the two bare threads tend to
+/// share one while the channel's three wake idle ones, which in a virtual machine costs more than all their work.
+auto Pin(bool pinned)
+{
+    cpu_set_t before;
+    sched_getaffinity(0, sizeof(before), &before);
+    cpu_set_t one{};
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof(one), pinned ? &one : &before);
+    return ScopeExit([before] { sched_setaffinity(0, sizeof(before), &before); });
+}
+
 /// Seconds for `count` round trips.
 double Time(benchmark::State& state, int count, const auto& roundTrip)
 {
@@ -214,6 +228,7 @@ double Time(benchmark::State& state, int count, const auto& roundTrip)
 template <typename Transport>
 void Echo(benchmark::State& state)
 {
+    const auto unpin = Pin(state.range(1) != 0);
     const node::Bytes message = TestMessage(state.range(0));
     const size_t size = message.size();
     const int batch = size == kSmallSize ? 200 : 2;
@@ -263,7 +278,8 @@ void Echo(benchmark::State& state)
 
 void Configure(benchmark::internal::Benchmark* echo)
 {
-    echo->Arg(kSmallSize)->Arg(kLargeSize)->Iterations(50)->UseRealTime()->Unit(benchmark::kMillisecond);
+    echo->ArgNames({"bytes", "pinned"})->ArgsProduct({{kSmallSize, kLargeSize}, {0, 1}});
+    echo->Iterations(50)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 BENCHMARK_TEMPLATE(Echo, Tcp)->Apply(Configure);
 BENCHMARK_TEMPLATE(Echo, Udp)->Apply(Configure);
