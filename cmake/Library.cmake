@@ -27,7 +27,7 @@ target_link_libraries(quorvin_core PUBLIC quorvin_internal)
 # Clang leaves its sanitizer runtime out of shared libraries, and the fuzzers need none.
 if(NOT QUORVIN_SANITIZE MATCHES "fuzzer")
     add_library(Quorvin SHARED $<TARGET_OBJECTS:quorvin_objects>)
-    target_include_directories(Quorvin INTERFACE include)
+    target_include_directories(Quorvin INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>)
     target_link_libraries(Quorvin PRIVATE quorvin_internal)
     if(WIN32)
         set(exports ${PROJECT_BINARY_DIR}/Quorvin.def)

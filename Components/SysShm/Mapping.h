@@ -12,8 +12,11 @@ namespace shm
 class Mapping
 {
 public:
-    /// Searches the global name space, then the own one, then those of the other sessions. Null when it is in none.
+    /// Searches the global name space, then the own one. Null when it is in neither.
     static std::unique_ptr<Mapping> Open(const std::string& name);
+
+    /// Searches the name spaces of all sessions, between StartSessionSearch and StopSessionSearch.
+    static std::unique_ptr<Mapping> OpenInAnySession(const std::string& name);
 
     /// In the own name space. Memory that another process has just created is opened, whatever its size.
     static std::unique_ptr<Mapping> Create(const std::string& name, size_t size);

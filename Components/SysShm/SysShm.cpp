@@ -92,6 +92,8 @@ RTS_RESULT MapNamed(Entry& entry, Mode mode)
         entry.mapping = shm::Mapping::Open(entry.name);
     else if (entry.size > 0)
         entry.mapping = shm::Mapping::Create(entry.name, entry.size);
+    if (mode == Mode::Open && !entry.mapping)
+        entry.mapping = shm::Mapping::OpenInAnySession(entry.name);
     if (!entry.mapping)
         return ERR_NO_OBJECT;
 

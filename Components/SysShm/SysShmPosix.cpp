@@ -43,6 +43,11 @@ std::unique_ptr<Mapping> Mapping::Create(const std::string& name, size_t size)
 }
 
 // All sessions share one name space.
+std::unique_ptr<Mapping> Mapping::OpenInAnySession(const std::string&)
+{
+    return nullptr;
+}
+
 void StartSessionSearch() {}
 
 void StopSessionSearch() {}

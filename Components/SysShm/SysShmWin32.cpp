@@ -121,9 +121,13 @@ std::unique_ptr<Mapping> Mapping::Open(const std::string& name)
     HANDLE section = OpenByName(GlobalObjectName(name));
     if (section == nullptr)
         section = OpenByName(name);
-    if (section == nullptr && *g_sessionSearch)
-        section = (*g_sessionSearch)->Open(name);
     return view->Map(section, false) ? std::move(view) : nullptr;
+}
+
+std::unique_ptr<Mapping> Mapping::OpenInAnySession(const std::string& name)
+{
+    auto view = std::make_unique<SectionView>();
+    return *g_sessionSearch && view->Map((*g_sessionSearch)->Open(name), false) ? std::move(view) : nullptr;
 }
 
 std::unique_ptr<Mapping> Mapping::Create(const std::string& name, size_t size)

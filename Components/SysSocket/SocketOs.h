@@ -12,7 +12,7 @@ namespace sock::os
 {
 
 bool StartLibrary();
-void StopLibrary();
+bool StopLibrary();
 
 /// Why this thread's last call failed: the system's own number, and the result that stands for it.
 int LastError();

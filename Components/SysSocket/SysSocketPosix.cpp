@@ -121,7 +121,10 @@ bool StartLibrary()
     return true;
 }
 
-void StopLibrary() {}
+bool StopLibrary()
+{
+    return true;
+}
 
 int LastError()
 {

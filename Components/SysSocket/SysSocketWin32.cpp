@@ -73,9 +73,9 @@ bool StartLibrary()
     return WSAStartup(MAKEWORD(1, 1), &description) == 0;
 }
 
-void StopLibrary()
+bool StopLibrary()
 {
-    WSACleanup();
+    return WSACleanup() == 0;
 }
 
 int LastError()

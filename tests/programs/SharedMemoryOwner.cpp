@@ -1,13 +1,13 @@
-// SharedMemoryOwner <name>: creates 8192 bytes of named memory and writes the file "ready". Then, until it is killed,
-// it keeps the second byte one above the first.
+// SharedMemoryOwner <name> [size]: creates named memory, by default 8192 bytes, and writes the file "ready". Then,
+// until it is killed, it keeps the second byte one above the first.
 #include "Components/SysShm/SysShm.h"
 #include "tests/harness/Files.h"
 #include "tests/harness/Runtime.h"
 
-int main(int, char** argv)
+int main(int argc, char** argv)
 {
     const quorvin::test::Runtime runtime;
-    RTS_UI32 size = 8192;
+    RTS_UI32 size = argc > 2 ? std::stoul(argv[2]) : 8192;
     SysShmHandle memory = SysSharedMemoryCreate(argv[1], kNamedMemory, &size, nullptr);
     quorvin::test::WriteFile("ready", "");
     for (RTS_UI8 value = 0; SysSharedMemoryReadByte(memory, 0, &value, 1, nullptr) == 1;)

@@ -1,0 +1,13 @@
+// Timers are fine as they are, and the limit on locked memory is the administrator's to set.
+#include "agent/AgentOs.h"
+
+namespace agent::os
+{
+
+void BeginFineTimer() {}
+
+void EndFineTimer() {}
+
+void AllowLockedMemory(size_t) {}
+
+} // namespace agent::os
