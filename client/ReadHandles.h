@@ -16,6 +16,10 @@ public:
     /// device logs out, deletes its symbols and closes.
     void OnChannelClosing();
 
+    /// The handle's list in the present device; null for a handle that is stale or unknown. Under the online-access
+    /// lock.
+    PlcVarListHandle DeviceListOf(RTS_HANDLE hSyncRead);
+
 private:
     Connection& m_connection;
 };
