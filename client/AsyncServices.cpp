@@ -105,8 +105,9 @@ QuorvinResult CQuorvin::AsyncSendService(RTS_I32* piInvokeId, const RTS_UI8* pby
                                          CQuorvinCallback* pAsyncServiceCallback)
 {
     const Trace trace(*this, "AsyncSendService");
-    trace.Line("CQuorvin: ->AsyncSendService(piInvokeId=0x%p, pbySend=0x%p, ulSendSize=%ld, pAsyncServiceCallback=0x%p)",
-               piInvokeId, pbySend, ulSendSize, pAsyncServiceCallback);
+    trace.Line(
+        "CQuorvin: ->AsyncSendService(piInvokeId=0x%p, pbySend=0x%p, ulSendSize=%ld, pAsyncServiceCallback=0x%p)",
+        piInvokeId, pbySend, ulSendSize, pAsyncServiceCallback);
     if (piInvokeId == nullptr || pbySend == nullptr || ulSendSize == 0)
         return trace.Exit(RESULT_INVALID_PARAMETER);
 

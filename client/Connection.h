@@ -116,7 +116,7 @@ struct Connection
     std::shared_ptr<CPLCComBase> m_pplccom;
     std::function<decltype(CreateDevice)> m_createDevice = CreateDevice;
     std::atomic<InterfaceType> m_deviceType = IT_INVALID; ///< the configuration may have changed since
-    RTS_I32 m_lItemAccessCount = 0; ///< under m_hsemOnlineAccess
+    RTS_I32 m_lItemAccessCount = 0;                       ///< under m_hsemOnlineAccess
 
     std::atomic<QuorvinState> m_lState = STATE_PLC_NOT_CONNECTED;
     std::atomic<QuorvinResult> m_lLastError = RESULT_OK;

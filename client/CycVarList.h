@@ -38,8 +38,8 @@ struct CycVarList : std::enable_shared_from_this<CycVarList>
     /// The bytes of an entry's present value; at least one.
     MutableByteView Value(size_t index) const;
 
-    /// Copies the names, which may be the list's own, and makes room for them, so that neither Append nor the change list
-    /// needs memory. False without memory. All four take the value lock.
+    /// Copies the names, which may be the list's own, and makes room for them, so that neither Append nor the change
+    /// list needs memory. False without memory. All four take the value lock.
     bool Prepare(NewEntries& added, std::span<const char* const> names) noexcept;
     void Append(NewEntries& added);
     void Remove(std::span<const RTS_UI32> indices);

@@ -109,7 +109,8 @@ RTS_HANDLE CQuorvin::CycDefineVarList(const char* const* ppszSymbols, RTS_UI32 u
         return trace.Null("CQuorvin: <-CycDefineVarList(Result=NULL), CycCreateVarList() failed ");
 
     CycVarList::NewEntries entries;
-    if (!list->Prepare(entries, {ppszSymbols, ulNumOfSymbols}) || !lists.Fill(*list, {entries, ulUpdateRate, pUpdateReadyCallback, pDataChangeCallback, hUpdateEvent}, access))
+    if (!list->Prepare(entries, {ppszSymbols, ulNumOfSymbols}) ||
+        !lists.Fill(*list, {entries, ulUpdateRate, pUpdateReadyCallback, pDataChangeCallback, hUpdateEvent}, access))
     {
         CycRemoveVarList(list.get());
         lists.DropReference(*list);
@@ -267,8 +268,9 @@ QuorvinResult CQuorvin::CycRemoveSymbolsFromVarList(RTS_HANDLE hCycVarList, cons
                                                     RTS_UI32 ulNumOfSymbolsToRemove)
 {
     const Trace trace(*this, "CycRemoveSymbolsFromVarList");
-    trace.Line("CQuorvin: ->CycRemoveSymbolsFromVarList(hCycVarList=0x%x, ppszSymbols=0x%p, ulNumOfSymbolsToRemove=%ld)",
-               HandleNumber(hCycVarList), ppszSymbols, ulNumOfSymbolsToRemove);
+    trace.Line(
+        "CQuorvin: ->CycRemoveSymbolsFromVarList(hCycVarList=0x%x, ppszSymbols=0x%p, ulNumOfSymbolsToRemove=%ld)",
+        HandleNumber(hCycVarList), ppszSymbols, ulNumOfSymbolsToRemove);
     if (hCycVarList == nullptr || ppszSymbols == nullptr || ulNumOfSymbolsToRemove == 0)
         return trace.Exit(RESULT_INVALID_PARAMETER);
     return CycRemoveSymbols(hCycVarList, ppszSymbols, nullptr, ulNumOfSymbolsToRemove);
@@ -294,8 +296,9 @@ QuorvinResult CQuorvin::CycRemoveSymbols(RTS_HANDLE hCycVarList, const char* con
         }))
         return trace.Exit(RESULT_ERROR);
     if (indices.size() < ulNum)
-        return trace.ExitWith(RESULT_INVALID_PARAMETER,
-                              "CQuorvin: <-CycRemoveSymbolsFromVarList(Result=%ld), remove list contains invalid symbols");
+        return trace.ExitWith(
+            RESULT_INVALID_PARAMETER,
+            "CQuorvin: <-CycRemoveSymbolsFromVarList(Result=%ld), remove list contains invalid symbols");
     if (!AreAscendingIndices(indices, list->Count()))
         return trace.ExitWith(
             RESULT_INVALID_PARAMETER,

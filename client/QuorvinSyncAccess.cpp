@@ -90,7 +90,8 @@ QuorvinResult CQuorvin::SyncReadVarsFromPlcReleaseValues(RTS_HANDLE hSyncRead)
         ReadHandles::DeleteLocally(*read->device, hSyncRead);
         return trace.ExitWith(RESULT_OK, "CQuorvin: <-SyncReadVarsFromPlcReleaseValues offline (Result=%ld)");
     }
-    const PlcComResult result = access.Exchange([&](CPLCComBase& device) { return device.DeleteVarList(hSyncRead, 0); });
+    const PlcComResult result =
+        access.Exchange([&](CPLCComBase& device) { return device.DeleteVarList(hSyncRead, 0); });
     return trace.Exit(OnlineAccess::IsFailure(result) ? RESULT_ERROR : RESULT_OK);
 }
 
@@ -113,7 +114,9 @@ QuorvinResult CQuorvin::SyncWriteVarsToPlc(const char* const* ppszSymbols, RTS_U
     if (result == PLCCOM_OK)
     {
         if (m_impl->m_bWriteThroughReadCache)
-            NoThrow([&] { m_impl->m_cyclicLists.WriteThrough({ppszSymbols, ulNumOfSymbols}, ppbyValues, pulValueSizes); });
+            NoThrow([&] {
+                m_impl->m_cyclicLists.WriteThrough({ppszSymbols, ulNumOfSymbols}, ppbyValues, pulValueSizes);
+            });
         trace.Line("CQuorvin: SyncWriteVarsToPlc(%ld symbols): value[0]: %d, duration: %ld", ulNumOfSymbols,
                    ppbyValues[0][0], SysTimeGetMs() - start);
         return trace.Exit(RESULT_OK);
