@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <cstdlib>
 
 namespace
@@ -198,6 +200,18 @@ private:
     ChannelUser m_channel;
 };
 
+/// For a scope, keeps this thread and those that it starts on one processor. Left free, the two bare threads tend to
+/// share one while the channel's three wake idle ones, which in a virtual machine costs more than all their work.
+auto Pin(bool pinned)
+{
+    cpu_set_t before;
+    sched_getaffinity(0, sizeof(before), &before);
+    cpu_set_t one{};
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof(one), pinned ? &one : &before);
+    return ScopeExit([before] { sched_setaffinity(0, sizeof(before), &before); });
+}
+
 /// Seconds for `count` round trips.
 double Time(benchmark::State& state, int count, const auto& roundTrip)
 {
@@ -214,13 +228,16 @@ double Time(benchmark::State& state, int count, const auto& roundTrip)
 template <typename Transport>
 void Echo(benchmark::State& state)
 {
+    const auto unpin = Pin(state.range(1) != 0);
     const node::Bytes message = TestMessage(state.range(0));
     const size_t size = message.size();
     const int batch = size == kSmallSize ? 200 : 2;
 
     const BarePair bare = Transport::Bare();
     const std::jthread bareEcho([&] {
-        while (TakeMessage(bare.far, size) && PutMessage(bare.far, size))
+        // It waits for a request as the fake node does, so that the two servers weigh the same.
+        while (WaitReadable(bare.far.Handle(), kPatience.count()) == ERR_OK && TakeMessage(bare.far, size) &&
+               PutMessage(bare.far, size))
             ;
     });
     const ScopeExit endEcho([&] { SysSockShutdown(bare.far.Handle(), kSockShutdownBoth); });
@@ -232,11 +249,11 @@ void Echo(benchmark::State& state)
     };
     const FakeNode node(link, {.tuning = {.window = kWindow}, .onRequest = echo});
 
-    // Looking at the host's addresses allocates, but is no work of a channel.
-    Runtime runtime("[CmpChannelMgr]\nWindowSize=" + std::to_string(kWindow) +
-                    "\n[CmpBlkDrvUdp]\nUdpSysSocketUpdateCycleTime=0");
+    // Looking at the host's addresses allocates, and so does the logger in the communication cycle. Neither is work of
+    // a channel, and one that loses nothing does without the cycle.
+    const Runtime runtime("[CmpChannelMgr]\nWindowSize=" + std::to_string(kWindow) +
+                          "\n[CmpBlkDrvUdp]\nUdpSysSocketUpdateCycleTime=0");
     Runtime::Load(Transport::kDriver);
-    runtime.StartCycling();
     Caller caller(Transport::NodeAddress());
     caller.Exchange(message);
 
@@ -261,7 +278,8 @@ void Echo(benchmark::State& state)
 
 void Configure(benchmark::internal::Benchmark* echo)
 {
-    echo->Arg(kSmallSize)->Arg(kLargeSize)->Iterations(50)->UseRealTime()->Unit(benchmark::kMillisecond);
+    echo->ArgNames({"bytes", "pinned"})->ArgsProduct({{kSmallSize, kLargeSize}, {0, 1}});
+    echo->Iterations(50)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 BENCHMARK_TEMPLATE(Echo, Tcp)->Apply(Configure);
 BENCHMARK_TEMPLATE(Echo, Udp)->Apply(Configure);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "Components/CM/ComponentLookup.h"
+#include "Components/CmpBinTagUtil/CmpBinTagUtil.h"
 #include "Components/CmpBlkDrvCom/CmpBlkDrvCom.h"
 #include "Components/CmpBlkDrvShm/CmpBlkDrvShm.h"
 #include "Components/CmpBlkDrvTcp/CmpBlkDrvTcp.h"
@@ -71,6 +72,7 @@ const StaticComponentEntry kStaticComponents[] = {
     COMPONENT(SysSocket),
     COMPONENT(SysTask),
     COMPONENT(SysTimeRtc),
+    COMPONENT(CmpBinTagUtil),
     COMPONENT(CmpChannelClient),
     COMPONENT(CmpChannelMgr),
     COMPONENT(CmpCommunicationLib),

@@ -116,7 +116,8 @@ struct Connection
     mutable Mutex m_deviceLock;
     std::shared_ptr<CPLCComBase> m_pplccom;
     std::function<decltype(CreateDevice)> m_createDevice = CreateDevice;
-    RTS_I32 m_lItemAccessCount = 0; ///< under m_hsemOnlineAccess
+    std::atomic<InterfaceType> m_deviceType = IT_INVALID; ///< the configuration may have changed since
+    RTS_I32 m_lItemAccessCount = 0;                       ///< under m_hsemOnlineAccess
 
     std::atomic<QuorvinState> m_lState = STATE_PLC_NOT_CONNECTED;
     std::atomic<QuorvinResult> m_lLastError = RESULT_OK;
@@ -145,7 +146,7 @@ struct Connection
     ThreadSlot m_hKeepAliveTask;
 
     NetworkScan m_scan{*this};
-    ReadHandles m_readHandles{*this};
+    ReadHandles m_readHandles;
     CyclicLists m_cyclicLists{*this};
     AsyncServices m_asyncServices{*this};
 };

@@ -55,6 +55,19 @@ public:
         return Evaluate(Call(operation));
     }
 
+    /// A new variable list of the device. Failing to get one counts as a fatal error of the link.
+    PlcVarListHandle DefineVarList(const char* const* names, RTS_UI32 count, bool checkDataChange)
+    {
+        PlcVarListHandle list = nullptr;
+        Call([&](CPLCComBase& device) {
+            list = device.DefineVarList(names, count, checkDataChange);
+            return PLCCOM_OK;
+        });
+        if (list == nullptr)
+            Evaluate(COMM_FATAL);
+        return list;
+    }
+
     /// For a failure, drops the state now and reconnects after Leave. Returns the result.
     PlcComResult Evaluate(PlcComResult result) { return ReconnectAfter(m_owner.EvaluateComResult(result)); }
 

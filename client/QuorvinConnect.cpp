@@ -167,6 +167,7 @@ bool Connection::MakeDevice()
     NoThrow([&] {
         const std::lock_guard lock(m_configLock);
         m_deviceOutdated = false;
+        m_deviceType = m_config.it;
         device = m_createDevice(m_config, &m_deviceDesc, m_log.Handle());
     });
     ReplaceDevice(std::move(device));

@@ -1,27 +1,46 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
 #include "quorvin/Quorvin.h"
+#include "support/Sync.h"
 
 namespace quorvin
 {
 
-/// The synchronous reads whose values the host has not yet released. Each keeps its device object alive through
-/// Connection::SharedDevice. Destroyed when all threads of the connection have ended, while its log is still open.
+/// The synchronous reads whose values the host has not yet released. Each keeps its device object alive, which owns
+/// those values. Destroyed when all threads of the connection have ended, while its log is still open.
 class ReadHandles
 {
 public:
-    explicit ReadHandles(Connection& connection) : m_connection(connection) {}
+    struct Read
+    {
+        std::shared_ptr<CPLCComBase> device;
+        bool stale = false; ///< its channel has been closed since
+    };
+
+    ReadHandles() = default;
+    ReadHandles(const ReadHandles&) = delete;
+    ReadHandles& operator=(const ReadHandles&) = delete;
+    ~ReadHandles();
+
+    /// False without memory.
+    bool Add(PlcVarListHandle handle, std::shared_ptr<CPLCComBase> device) noexcept;
+    std::optional<Read> Take(PlcVarListHandle handle);
+    bool IsStale(PlcVarListHandle handle) const;
 
     /// The present handles will mean nothing to the PLC any more. Called under the online-access lock, before the
     /// device logs out, deletes its symbols and closes.
     void OnChannelClosing();
 
-    /// The handle's list in the present device; null for a handle that is stale or unknown. Under the online-access
-    /// lock.
-    PlcVarListHandle DeviceListOf(RTS_HANDLE hSyncRead);
+    /// Frees the values without a word to the PLC.
+    static void DeleteLocally(CPLCComBase& device, PlcVarListHandle handle) noexcept;
 
 private:
-    Connection& m_connection;
+    mutable Mutex m_mutex;
+    std::unordered_map<PlcVarListHandle, Read> m_reads;
 };
 
 } // namespace quorvin

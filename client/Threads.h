@@ -48,6 +48,12 @@ private:
 /// Connection::StopThread takes it away.
 struct ThreadSlot
 {
+    bool IsTaken()
+    {
+        const std::lock_guard guard(lock);
+        return thread != nullptr;
+    }
+
     RecursiveMutex lock;
     Thread thread;
 };

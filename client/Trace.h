@@ -1,5 +1,7 @@
 #pragma once
 
+#include <concepts>
+
 #include "quorvin/Quorvin.h"
 
 namespace quorvin
@@ -58,6 +60,28 @@ public:
     {
         m_owner.Log(m_filter, ErrorId(result), format, result);
         return result;
+    }
+
+    /// Exit for an operation that returns a number which is no result.
+    template <std::integral T>
+    T Value(T value) const
+    {
+        Line("CQuorvin: <-%s(Result=%ld)", m_operation, value);
+        return value;
+    }
+
+    /// Exit for an operation that returns a handle.
+    RTS_HANDLE Handle(RTS_HANDLE handle) const
+    {
+        Line("CQuorvin: <-%s(Result=0x%p)", m_operation, handle);
+        return handle;
+    }
+
+    /// Exit, with a text of its own, for an operation that has no handle to return.
+    RTS_HANDLE Null(const char* text) const
+    {
+        m_owner.Log(m_filter, kFailureId, text);
+        return nullptr;
     }
 
 private:

@@ -1,28 +1,35 @@
 #include "client/ValueSizes.h"
 
+#include "client/OnlineAccess.h"
+
 namespace quorvin
 {
 namespace
 {
 
-constexpr RTS_UI32 kRefusedSize = 0xFFFFFFFF;
+constexpr RTS_UI32 kRefusedVariableSize = 0xFFFFFFFF;
 
 } // namespace
 
-ValueSizes FindValueSizes(CQuorvin& client, PlcVarListHandle list, std::span<const char* const> names, RTS_UI32 first)
+std::vector<ValueSize> QueryValueSizes(CQuorvin& client, const OnlineAccess& access, PlcVarListHandle hVarList,
+                                       std::span<const char* const> names, RTS_UI32 first)
 {
     const auto count = static_cast<RTS_UI32>(names.size());
-    std::vector<RTS_UI32> reported(size_t{first} + count);
-    CPLCComBase* device = client.GetPlcCom();
-    const bool fromDevice =
-        device != nullptr && device->GetValueSizes(list, reported.data(), count, first) == PLCCOM_OK;
+    std::vector<ValueSize> sizes(count);
 
-    ValueSizes sizes(count);
+    const InterfaceType type = Connection::Of(client).m_deviceType;
+    if (type == IT_GATEWAY3 || type == IT_ARTI3)
+    {
+        std::vector<RTS_UI32> reported(first + count);
+        access.Call([&](CPLCComBase& device) { return device.GetValueSizes(hVarList, reported.data(), count, first); });
+        for (RTS_UI32 i = 0; i < count; ++i)
+            sizes[i] = reported[first + i] != kRefusedVariableSize ? reported[first + i] : 0;
+        return sizes;
+    }
+
     for (RTS_UI32 i = 0; i < count; ++i)
     {
-        if (fromDevice)
-            sizes[i] = reported[first + i] != kRefusedSize ? reported[first + i] : 0;
-        else if (PlcSymbolDesc symbol; client.GetItem(names[i], &symbol) == RESULT_OK)
+        if (PlcSymbolDesc symbol; client.GetItem(names[i], &symbol) == RESULT_OK)
             sizes[i] = symbol.ulSize;
     }
     return sizes;

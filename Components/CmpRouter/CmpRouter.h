@@ -67,7 +67,7 @@ struct BlockAddress
     RTS_UI8 bytes[kMaxBlockAddressSize];
 };
 
-enum InterfaceType : RTS_UI16
+enum NetworkInterfaceType : RTS_UI16
 {
     kInterfaceOrdinary = 0,
     kInterfacePointToPoint = 1, ///< never a subnet
@@ -87,8 +87,8 @@ struct NetworkInterfaceInfo
     RTS_UI32 driverWord;
     BlockAddress ownAddress;
     char name[kInterfaceNameSize];
-    InterfaceType type;   ///< read by RouterRegisterNetworkInterface2 only
-    RTS_UI32 driverWord2; ///< likewise
+    NetworkInterfaceType type; ///< read by RouterRegisterNetworkInterface2 only
+    RTS_UI32 driverWord2;      ///< likewise
 };
 
 /// Runs on the thread that received or sent the datagram, under the router's lock unless the protocol is

@@ -71,7 +71,7 @@ RTS_RESULT Forward(SendQueue& queue, const Hop& hop, const Datagram& datagram, c
 
     // On a serial line the one neighbour may well have the address that is all ones.
     const bool forOneNode = datagram.protocolId == kProtocolNameReply || datagram.protocolId == kProtocolChannel;
-    const InterfaceType type = hop.network->info.type;
+    const NetworkInterfaceType type = hop.network->info.type;
     if (forOneNode && (type == kInterfaceOrdinary || type == kInterfacePointToPoint) &&
         hop.network->IsBroadcast(hop.receiver))
         return ERR_NO_ROUTE;

@@ -58,7 +58,7 @@ SysComHandle SysComOpen(RTS_I16 port, RTS_RESULT* result)
         return NoHandle(result, ERR_PARAMETER);
     SetOptional(result, ERR_NO_MEMORY);
     return NoThrow(RTS_INVALID_HANDLE, [&] {
-        auto opened = std::make_unique<OpenPort>(com::SerialPort::Open(port), port);
+        auto opened = std::make_unique<OpenPort>(OpenPort{com::SerialPort::Open(port), static_cast<RTS_UI16>(port)});
         return opened->port ? WithResult<SysComHandle>(opened.release(), result) : NoHandle(result, ERR_FAILED);
     });
 }

@@ -263,8 +263,8 @@ QUORVIN_API ARTIResult ARTIPutFile(ARTIChannel channel, ARTICallFlags flags, RTS
 
 /*
  * ARTIPutFile, which runs on a task of its own unless the event is RTS_INVALID_HANDLE. That task sets the event when it
- * is done, so keep the event until then or until the channel is closed. ARTI_ERR_FAILED while the channel's last
- * such download still runs.
+ * is done, so keep the event until then or until the channel is closed. The call itself waits for a
+ * download that is under way on the same driver.
  */
 QUORVIN_API ARTIResult ARTIPutFileExt(ARTIChannel channel, ARTICallFlags flags, RTS_UI32 ulTimeoutMs,
                                       const char* pszLocalFile, const char* pszRemoteFile, RTS_HANDLE hEvent);

@@ -57,12 +57,14 @@ enum
 
 /* In C++ the records are exported classes; C sees their fields alone. */
 #ifdef __cplusplus
+/* NOLINTBEGIN(bugprone-macro-parentheses): the argument is a type */
 #define QUORVIN_RECORD QUORVIN_API
 #define QUORVIN_RECORD_MEMBERS(Record)                                                                                 \
     Record();                                                                                                          \
     Record(const Record&) = default;                                                                                   \
     Record& operator=(const Record& other);                                                                            \
     ~Record();
+/* NOLINTEND(bugprone-macro-parentheses) */
 #else
 #define QUORVIN_RECORD
 #define QUORVIN_RECORD_MEMBERS(Record)

@@ -16,7 +16,7 @@ struct MemoryNetworkOptions
     const char* name = "memory";
     uint32_t addressBits = 8;
     node::Bytes ownAddress = {0x0A};
-    InterfaceType type = kInterfaceOrdinary;
+    NetworkInterfaceType type = kInterfaceOrdinary;
 };
 
 /// A network without a driver, registered with the running router for the object's life. What a link sends is routed

@@ -1,6 +1,7 @@
 #include "tests/peers/PeerSocket.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <utility>
 
@@ -138,7 +139,7 @@ std::optional<Datagram> PeerSocket::ReceiveFrom(Timeout timeout)
     while (Await(Direction::In, TimeUntil(deadline)))
     {
         Endpoint sender;
-        std::vector<uint8_t> buffer(kMaxChunk);
+        std::array<uint8_t, kMaxChunk> buffer;
         // On Windows, an earlier datagram that found no receiver shows here as a failure.
         if (const ptrdiff_t count = OsReceive(buffer, &sender); count >= 0)
             return Datagram{sender, {buffer.begin(), buffer.begin() + count}};

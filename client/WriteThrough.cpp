@@ -1,0 +1,75 @@
+// Written values go into the cyclic lists at once, ahead of their next read.
+#include <map>
+
+#include "client/Connection.h"
+#include "support/Text.h"
+#include "support/VarValues.h"
+
+namespace quorvin
+{
+namespace
+{
+
+struct LessIgnoringCase
+{
+    bool operator()(std::string_view a, std::string_view b) const
+    {
+        return std::ranges::lexicographical_compare(a, b, {}, ToLowerAscii<char>, ToLowerAscii<char>);
+    }
+};
+
+/// A text that comes without a size may end before its variable does, and the device has then filled that with zeros.
+void StoreWritten(CycVarList& list, size_t index, const RTS_UI8* value, const RTS_UI32* size)
+{
+    const CycVarList::Entry& entry = list.entries[index];
+    if (list.ppValues == nullptr || !entry.size)
+        return;
+
+    const MutableByteView cached = list.Value(index);
+    size_t length = cached.size();
+    if (size != nullptr)
+    {
+        length = std::min(length, StoredSize(*size));
+    }
+    else if (PlcSymbolDesc symbol; list.pOwner->GetItem(entry.name.get(), &symbol) == RESULT_OK)
+    {
+        length = ImpliedValueSize(value, symbol.ulTypeId, *entry.size);
+        std::ranges::fill(cached, std::byte{0});
+    }
+    std::ranges::copy(AsBytes(value, length), cached.begin());
+}
+
+} // namespace
+
+/// One list at a time, so that a host which enters several in another order cannot deadlock with this.
+void CyclicLists::WriteThrough(std::span<const char* const> names, const RTS_UI8* const* values, const RTS_UI32* sizes)
+{
+    std::map<std::string_view, size_t, LessIgnoringCase> written;
+    for (size_t i = 0; i < names.size(); ++i)
+        written[names[i]] = i;
+
+    std::unique_lock tableLock(m_hsemCycListAccess);
+    const std::vector<ListPtr> lists = m_ppCycLists; // a callback may change the table
+    tableLock.unlock();
+
+    for (const ListPtr& list : lists)
+    {
+        const auto isWritten = [&](const char* name) { return written.contains(name); };
+        if (!list->valid || std::ranges::none_of(list->ppszSymbols, isWritten))
+            continue;
+
+        const SysSemGuard lock(list->hSem);
+        m_connection.m_owner.CycSaveValues(list.get());
+        for (size_t index = 0; index < list->entries.size(); ++index)
+        {
+            const auto found = written.find(list->ppszSymbols[index]);
+            if (found == written.end())
+                continue;
+            StoreWritten(*list, index, values[found->second], sizes != nullptr ? &sizes[found->second] : nullptr);
+            list->pulVarFlags[index] |= PLCCOM_VAR_WRITTEN;
+        }
+        m_connection.m_owner.CycDetectChanges(list.get());
+    }
+}
+
+} // namespace quorvin

@@ -1,0 +1,169 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Components/CmpRouter/CmpRouter.h"
+#include "services/Reply.h"
+#include "services/Request.h"
+#include "services/Resolution.h"
+#include "support/Device.h"
+
+#pragma push_macro("CreateDirectory")
+#undef CreateDirectory
+
+/// The device object for current-generation PLCs: it turns each operation into online services. A derived class opens
+/// the channel and carries the messages. Every service goes the same way:
+///
+///     Request request = NewRequest(kDeleteList);
+///     request.Number(kTagListId, id);
+///     const bool answered = Exchange(request).Walk([&](Tag& tag) {
+///         if (tag.Id() == kTagResult)
+///             result = tag.U16();
+///     });
+class CPLCComBase3 : public CPLCComBase
+{
+public:
+    CPLCComBase3(const PlcConfig* pConfig, const PlcDeviceDesc* pDeviceDesc, RTS_HANDLE hLogFile);
+    CPLCComBase3(const CPLCComBase3&) = delete;
+    CPLCComBase3& operator=(const CPLCComBase3&) = delete;
+    ~CPLCComBase3() override;
+
+    // The session.
+    PlcComResult Login() override;
+    PlcComResult Logout() override;
+    PlcComResult CheckConnectResult() override;
+    PlcComResult CheckProjectIds() override;
+    PlcComResult CheckConnection() override;
+    PlcComResult GetProjectName(char* pszBuffer, RTS_UI32 ulBufferLen) override;
+    PlcComResult SendService(const RTS_UI8* pbySend, RTS_UI32 ulSendSize, RTS_UI8** ppbyRecv,
+                             RTS_UI32* pulRecvSize) override;
+    PlcComResult SendPlcEcho(RTS_UI32* pulSendDataLen, RTS_UI32* pulReceiveDataLen, PlcComResult* plResult) override;
+    RTS_UI32 GetSessionId() override;
+    PlcComResult GetDeviceInfo(DeviceInfoBlock** ppDeviceInfo) override;
+
+    // Applications.
+    PlcComResult GetPlcStatus(RTS_UI32* pulPlcStatus) override;
+    PlcComResult SetPlcStatus(RTS_UI32 ulPlcStatus) override;
+    PlcComResult ResetPlc(RTS_UI32 ulResetCommand) override;
+    PlcComResult GetApplicationList(char*** pppszApplications, RTS_UI32* pulNumOfApplications) override;
+    PlcComResult GetApplicationStatus(RTS_UI32* pAppStatus, const char* pszApplication) override;
+    PlcComResult SetApplicationStatus(RTS_UI32 AppStatus, const char* pszApplication) override;
+    PlcComResult ResetApplication(RTS_UI32 ResetCommand, const char* pszApplication) override;
+    PlcComResult ReloadBootproject(PlcComResult* plResult) override;
+    PlcComResult BootAppRegister(const char* pszApplication, PlcComResult* plResult) override;
+    PlcComResult BootAppReload(const char* pszApplication, PlcComResult* plResult) override;
+    PlcComResult RetainSave(char* pszRetainFile, RTS_I32 lBufferLen, const char* pszApplication,
+                            PlcComResult* plResult) override;
+    PlcComResult RetainRestore(char* pszRetainFile, RTS_I32 lBufferLen, const char* pszApplication,
+                               PlcComResult* plResult) override;
+    PlcComResult GetProjectInfo(PlcProjectInfo** ppPrjInfo) override;
+    PlcComResult GetAppInfo(const char* pszApplication, PlcProjectInfo** ppPrjInfo, PlcAppInfo** ppAppInfo) override;
+
+    // Files. An upload opens the host's file only once the PLC has agreed.
+    PlcComResult UploadFile(const char* pszPlcFile, const char* pszHostFile, PlcComResult* plResult) override;
+    PlcComResult DownloadFile(const char* pszHostFile, const char* pszPlcFile, PlcComResult* plResult) override;
+    PlcComResult FileRename(const char* pszOldFile, const char* pszNewFile, PlcComResult* plResult) override;
+    PlcComResult FileDelete(const char* pszFile, PlcComResult* plResult) override;
+    PlcComResult CreateDirectory(const char* pszDir, PlcComResult* plResult) override;
+    PlcComResult RenameDirectory(const char* pszOldDir, const char* pszNewDir, PlcComResult* plResult) override;
+    PlcComResult DeleteDirectory(const char* pszDir, PlcComResult* plResult) override;
+    PlcComResult ReadDirectory(CDirInfo** ppDirInfo, const char* pszBaseDir, PlcComResult* plResult) override;
+
+    /// Sends a request that lies in the send buffer and waits, for a bounded time, for its reply. That stays where the
+    /// transport has put it, and is valid until the next exchange or Close.
+    virtual PlcComResult SendService3(ByteView request, ByteView& reply) = 0;
+
+    /// Each login to an application has to be ended with its logout.
+    virtual PlcComResult AppLogin(const char* pszApplication, RTS_UI32* pulAppSessionId);
+    virtual PlcComResult AppLogout(RTS_UI32 ulAppSessionId);
+
+    /// The project of an application, or with a null name that of the PLC.
+    virtual PlcComResult GetPrjInfo3(const char* pszApplication, PlcProjectInfo** ppPrjInfo);
+    virtual void FreeDeviceInfo();
+
+    /// Starts a request in the send buffer, which holds one at a time. It has failed while no channel is open.
+    quorvin::online::Request NewRequest(quorvin::online::Service service);
+
+    /// Sends the request, unless it has failed, and checks the header of the reply.
+    quorvin::online::Reply Exchange(quorvin::online::Request& request);
+
+protected:
+    // For Open and Close.
+
+    /// The buffer size to ask the PLC for.
+    RTS_UI32 WantedBufferSize() const;
+
+    /// Makes room for the requests of a channel with m_ulBufferSize; false for a size that cannot be used or had.
+    bool AllocateSendBuffer();
+
+    /// A buffer for one message of that channel, or null.
+    std::unique_ptr<RTS_UI8[]> AllocateMessageBuffer() const;
+
+    /// The longest wait for one reply.
+    RTS_UI32 ReplyTimeoutMs() const;
+
+    /// Such as "0001.7F3A".
+    std::string NodeAddressText() const;
+
+    /// The port and the IP address as the TCP block driver knows them; nothing for a text that is no address.
+    std::optional<BlockAddress> TcpBlockAddress() const;
+
+    /// A resolution by name: start it, hand the ticket to the request, and await the first answer, whose address
+    /// becomes the node's. Later answers count as duplicates in CheckConnectResult.
+    quorvin::online::Resolution::Ticket StartNameResolution();
+    PlcComResult AwaitNameResolution(const RTS_WCHAR* pwszName);
+    void ForgetResolution();
+
+    // Where the PLC is.
+    std::optional<std::string> m_pszIpAddress;
+    RTS_UI16 m_usPort = 0;
+    std::vector<RTS_UI16> m_pusNodeAddr; ///< each word high byte first
+    std::optional<std::u16string> m_pwszNodeName;
+    quorvin::online::Resolution m_resolution;
+    RTS_UI32 m_ulResolveTimeout;
+    std::optional<RTS_UI32> m_ulResolveStart; ///< set once the node has been looked for by name
+
+    std::unique_ptr<RTS_UI8[]> m_pbySendBuffer;
+
+    // How symbols are loaded.
+    bool m_bClientAddressResolution = false;
+    bool m_bDontExpandSimpleTypeArrays = false;
+    bool m_bDontExpandComplexTypeArrays = false;
+    bool m_bDontLoadSymbolsFromPlc = false;
+    std::string m_pszDeviceNameInProject;
+    RTS_UI32 m_ulProjectIdV3 = quorvin::online::kNoProjectId; ///< of the loaded symbols
+
+private:
+    /// What m_DeviceInfo points to.
+    struct DeviceTexts
+    {
+        std::string nodeAddress;
+        std::u16string nodeName;
+        std::u16string targetName;
+        std::u16string vendorName;
+        std::string targetVersion;
+    };
+
+    void ReadParameters(const PlcDeviceDesc& desc);
+    MutableByteView SendBuffer() const;
+
+    PlcComResult Identify();
+    PlcComResult Authenticate();
+
+    PlcComResult ReadApplicationList(std::vector<std::string>& names, RTS_UI32& count);
+    PlcComResult ReadAppInfo(const char* pszApplication);
+
+    std::string m_pszUser;
+    std::string m_pszPassword;
+    RTS_UI32 m_ulSessionId = 0;
+    DeviceInfoBlock m_DeviceInfo{};
+    DeviceTexts m_deviceTexts;
+
+    std::vector<std::string> m_applicationNames;
+    std::vector<char*> m_ppszApplications; ///< into m_applicationNames
+};
+
+#pragma pop_macro("CreateDirectory")
