@@ -1,19 +1,30 @@
 // Copies what a PLC tells about itself, and its symbols, into the host's records.
 #include "quorvin/Corvane.h"
 
-#include "agent/ItemAccess.h"
 #include "agent/Print.h"
 #include "agent/RecordText.h"
+#include "client/ClientHandle.h"
 
 using agent::FillText;
 using agent::Print;
-using agent::WithItemAccess;
 
 static_assert(sizeof(CorvaneDeviceInfo) == 420 && sizeof(CorvaneProjectInfo) == 408 && sizeof(CorvaneAppInfo) == 404 &&
               sizeof(CorvaneAppName) == 80 && sizeof(CorvaneItem) == 180);
 
 namespace
 {
+
+/// Gives what `body(client)` returns, during which no reconnect frees what the client hands out; or why that cannot be.
+template <typename Body>
+QuorvinResult WithItemAccess(RTS_HANDLE handle, Body body) noexcept
+{
+    return quorvin::WithClient(handle, RESULT_FAILED, [&](CQuorvin& client) -> QuorvinResult {
+        if (const QuorvinResult result = client.EnterItemAccess(); result != RESULT_OK)
+            return result;
+        const ScopeExit leave([&] { client.LeaveItemAccess(); });
+        return body(client);
+    });
+}
 
 QuorvinResult ReportIfFailed(QuorvinResult result, const char* operation)
 {

@@ -1,8 +1,10 @@
 // Reads variables into the host's records, and writes them from its slots.
 #include "quorvin/Corvane.h"
 
-#include "agent/ItemAccess.h"
-#include "client/Connection.h"
+#include <array>
+
+#include "client/ClientHandle.h"
+#include "client/OnlineAccess.h"
 #include "support/VarValues.h"
 
 using namespace quorvin;
@@ -15,18 +17,13 @@ namespace
 constexpr size_t kSlotSize = 4;
 
 /// Where the value's own size is unknown, the host's has to be trusted.
-void Fill(CorvaneValue& record, const PlcVarValue& value, size_t wanted, std::optional<RTS_UI32> ownSize)
+void Fill(CorvaneValue& record, const PlcVarValue& value, size_t wanted, ValueSize ownSize)
 {
     record.ulTimeStamp = value.ulTimeStamp;
     record.bValid = value.bValid;
     const ByteView bytes = ValueBytes(value, ownSize.value_or(wanted));
     const MutableByteView field = AsMutableBytes(record.byData, sizeof record.byData);
     std::ranges::copy(bytes.first(std::min({wanted, bytes.size(), field.size()})), field.begin());
-}
-
-QuorvinResult OkOrError(QuorvinResult result)
-{
-    return result == RESULT_OK ? RESULT_OK : RESULT_ERROR;
 }
 
 } // namespace
@@ -39,8 +36,11 @@ QuorvinResult CorvaneHandlerSyncReadVarsFromPlc(RTS_HANDLE hClient, const char* 
     if (pulSizes == nullptr || pValues == nullptr || pulNumOfValues == nullptr)
         return RESULT_ERROR;
 
-    // Under one lock, so that the sizes are those of the symbols that were read.
-    return OkOrError(agent::WithItemAccess(hClient, [=](CQuorvin& client) {
+    return WithClient(hClient, RESULT_ERROR, [=](CQuorvin& client) {
+        // Held throughout, so that the sizes are those of the symbols that were read.
+        const OnlineAccess access(client, OnlineAccess::WhileRunning);
+        if (!access)
+            return RESULT_ERROR;
         PlcVarValue** values = nullptr;
         RTS_UI32 count = 0;
         RTS_HANDLE read = client.SyncReadVarsFromPlc(ppszSymbols, ulNumOfSymbols, &values, &count);
@@ -49,13 +49,12 @@ QuorvinResult CorvaneHandlerSyncReadVarsFromPlc(RTS_HANDLE hClient, const char* 
         const ScopeExit release([&] { client.SyncReadVarsFromPlcReleaseValues(read); });
 
         count = std::min(count, ulNumOfSymbols);
-        const ValueSizes sizes =
-            FindValueSizes(client, Connection::Of(client).m_readHandles.DeviceListOf(read), {ppszSymbols, count});
+        const std::vector<ValueSize> sizes = QueryValueSizes(client, access, read, {ppszSymbols, count});
         for (RTS_UI32 i = 0; i < count; ++i)
             Fill(pValues[i], *values[i], StoredSize(pulSizes[i]), sizes[i]);
         *pulNumOfValues = count;
         return RESULT_OK;
-    }));
+    });
 }
 
 QuorvinResult CorvaneQuorvinCycReadVars(RTS_HANDLE hClient, RTS_HANDLE hCycVarList, const RTS_UI32* pulSizes,
@@ -78,14 +77,14 @@ QuorvinResult CorvaneQuorvinCycReadVars(RTS_HANDLE hClient, RTS_HANDLE hCycVarLi
         RTS_UI32 count = 0;
         if (const QuorvinResult result = client.CycReadVars(hCycVarList, &values, &count); result != RESULT_OK)
             return result;
-        const ValueSizes sizes = Connection::Of(client).m_cyclicLists.ValueSizesOf(hCycVarList);
-        if (!entered || sizes.size() != count)
+        const CyclicLists::ListPtr list = Connection::Of(client).m_cyclicLists.Find(hCycVarList);
+        if (!entered || list == nullptr)
             return RESULT_INVALID_CYCLIST;
 
         for (RTS_UI32 i = 0; i < count; ++i)
         {
             std::ranges::fill(pValues[i].byData, 0);
-            Fill(pValues[i], *values[i], pulSizes[i], sizes[i]);
+            Fill(pValues[i], *values[i], pulSizes[i], list->entries[i].size);
         }
         *pulNumOfValues = count;
         return RESULT_OK;
@@ -101,7 +100,9 @@ QuorvinResult CorvaneHandlerSyncWriteVarsToPlc(RTS_HANDLE hClient, const char* c
     std::array<const RTS_UI8*, CORVANE_MAX_WRITE_COUNT> values{};
     for (size_t i = 0; i < ulNumOfSymbols; ++i)
         values[i] = static_cast<const RTS_UI8*>(pSlots) + i * kSlotSize;
-    return OkOrError(HandlerSyncWriteVarsToPlc2(hClient, ppszSymbols, ulNumOfSymbols, values.data(), nullptr));
+    const QuorvinResult result =
+        HandlerSyncWriteVarsToPlc2(hClient, ppszSymbols, ulNumOfSymbols, values.data(), nullptr);
+    return result == RESULT_OK ? RESULT_OK : RESULT_ERROR;
 }
 
 QuorvinResult CorvaneHandlerSyncWriteVarToPlc2(RTS_HANDLE hClient, const char* pszSymbol, const void* pValue)

@@ -1,6 +1,8 @@
 // The C functions that make and delete a connection, and those that take over a host's events.
 #include "quorvin/Client.h"
 
+#include <array>
+
 #include "client/ClientHandle.h"
 #include "client/Connection.h"
 #include "quorvin/EasyQuorvin.h"
@@ -30,10 +32,12 @@ EventCallbacks& CallbacksOf(CQuorvin& client)
     return Connection::Of(client).m_eventCallbacks;
 }
 
-ListCallbacks CallbacksOfList(CQuorvin& client, RTS_HANDLE list)
+ListCallbacks CallbacksOfList(CQuorvin& client, RTS_HANDLE handle)
 {
-    const auto [updateReady, dataChange] = Connection::Of(client).m_cyclicLists.CallbacksOf(list);
-    return {CallbacksOf(client).Find(updateReady), CallbacksOf(client).Find(dataChange)};
+    const CyclicLists::ListPtr list = Connection::Of(client).m_cyclicLists.Find(handle);
+    if (list == nullptr)
+        return {};
+    return {CallbacksOf(client).Find(list->pUpdateReadyCallback), CallbacksOf(client).Find(list->pDataChangeCallback)};
 }
 
 void DeleteWithEvents(CQuorvin& client, const ListCallbacks& callbacks)

@@ -16,12 +16,17 @@ protected:
     FunctionsTest()
     {
         plc.Attach(*static_cast<CQuorvin*>(client));
-        PlcConfig* config = nullptr;
-        QuorvinGetConfig(client, &config, nullptr);
-        config->ulReconnectTime = QUORVIN_INFINITE;
+        Config().ulReconnectTime = QUORVIN_INFINITE;
     }
 
     ~FunctionsTest() override { Exit(); }
+
+    PlcConfig& Config() const
+    {
+        PlcConfig* config = nullptr;
+        QuorvinGetConfig(client, &config, nullptr);
+        return *config;
+    }
 
     void Connect() const { ASSERT_EQ(HandlerConnect(client, 0), RESULT_OK); }
     void Exit() { QuorvinExit(std::exchange(client, nullptr)); }

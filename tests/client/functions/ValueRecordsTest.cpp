@@ -11,8 +11,8 @@ namespace
 
 constexpr char kUntouched = '?';
 
-/// The parameter tells whether the device reports the sizes of values, as the current generation does.
-class ValueRecords : public FunctionsTest, public testing::WithParamInterface<bool>
+/// The current generation reports the sizes of values; for an older PLC they come from the symbols.
+class ValueRecords : public FunctionsTest, public testing::WithParamInterface<InterfaceType>
 {
 protected:
     static constexpr RTS_UI32 kCount = 6;
@@ -21,8 +21,7 @@ protected:
 
     ValueRecords()
     {
-        if (!GetParam())
-            plc.Answer("GetValueSizes", PLCCOM_NOT_SUPPORTED);
+        Config().it = GetParam();
         plc.SetBytes("Eight", {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'});
         plc.SetBytes("Bit", {});
         plc.SetBytes("Bit", {'1'});
@@ -85,7 +84,7 @@ TEST_P(ValueRecords, ACyclicReadAlsoClearsTheRestAndNeverWaitsForThePlc)
     EXPECT_EQ(count, 0U);
 }
 
-INSTANTIATE_TEST_SUITE_P(SizesFromDevice, ValueRecords, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Generations, ValueRecords, testing::Values(IT_ARTI3, IT_ARTI));
 
 TEST_F(FunctionsTest, AtMostTenSlotsAreWritten)
 {
