@@ -1,17 +1,13 @@
 // A channel over the TCP and the UDP driver, against bare sockets of the same kind in the same run.
 #include "Components/SysEvent/SysEvent.h"
 #include "Components/SysSocket/Socket.h"
-#include "support/Scope.h"
+#include "bench/Measuring.h"
 #include "tests/harness/Network.h"
 #include "tests/harness/Runtime.h"
 #include "tests/peers/FakeNode.h"
 #include "tests/peers/StackClient.h"
 #include "tests/peers/TcpLink.h"
 #include "tests/peers/UdpLink.h"
-
-#include <benchmark/benchmark.h>
-
-#include <sched.h>
 
 #include <cstdlib>
 
@@ -199,30 +195,6 @@ private:
     NetClientAppInterface m_app{&m_instance, OnReply, [](void*, RTS_UI16, RTS_RESULT) {}};
     ChannelUser m_channel;
 };
-
-/// For a scope, keeps this thread and those that it starts on one processor. Left free, the two bare threads tend to
-/// share one while the channel's three wake idle ones, which in a virtual machine costs more than all their work.
-auto Pin(bool pinned)
-{
-    cpu_set_t before;
-    sched_getaffinity(0, sizeof(before), &before);
-    cpu_set_t one{};
-    CPU_SET(sched_getcpu(), &one);
-    sched_setaffinity(0, sizeof(one), pinned ? &one : &before);
-    return ScopeExit([before] { sched_setaffinity(0, sizeof(before), &before); });
-}
-
-/// Seconds for `count` round trips.
-double Time(benchmark::State& state, int count, const auto& roundTrip)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < count && !state.error_occurred(); ++i)
-    {
-        if (!roundTrip())
-            state.SkipWithError("a round trip failed");
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 /// A message and its echo. Both targets come to the same: at most three times as long as the bare sockets take.
 template <typename Transport>

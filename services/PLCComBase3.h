@@ -91,6 +91,9 @@ public:
     quorvin::online::Reply Exchange(quorvin::online::Request& request);
 
 protected:
+    /// The logger's handle as the constructors' traces print it.
+    RTS_UI32 LoggerNumber() const;
+
     // For Open and Close.
 
     /// The buffer size to ask the PLC for.
@@ -108,8 +111,16 @@ protected:
     /// Such as "0001.7F3A".
     std::string NodeAddressText() const;
 
+    /// Null when none is configured.
+    const RTS_WCHAR* NodeName() const { return m_pwszNodeName ? m_pwszNodeName->c_str() : nullptr; }
+    const char* IpAddressText() const { return m_pszIpAddress ? m_pszIpAddress->c_str() : ""; }
+
     /// The port and the IP address as the TCP block driver knows them; nothing for a text that is no address.
     std::optional<BlockAddress> TcpBlockAddress() const;
+    static constexpr RTS_UI8 kTcpAddressBits = 48;
+
+    /// Takes the address of the node that has answered the resolution first; false when none has.
+    bool AdoptResolvedAddress();
 
     /// A resolution by name: start it, hand the ticket to the request, and await the first answer, whose address
     /// becomes the node's. Later answers count as duplicates in CheckConnectResult.
@@ -137,6 +148,8 @@ protected:
     RTS_UI32 m_ulProjectIdV3 = quorvin::online::kNoProjectId; ///< of the loaded symbols
 
 private:
+    static constexpr RTS_UI32 kMaxResolveMs = 12000;
+
     /// What m_DeviceInfo points to.
     struct DeviceTexts
     {
@@ -152,8 +165,9 @@ private:
 
     PlcComResult Identify();
     PlcComResult Authenticate();
+    PlcComResult EndSession();
 
-    PlcComResult ReadApplicationList(std::vector<std::string>& names, RTS_UI32& count);
+    PlcComResult ReadProjectInfo(const char* pszApplication);
     PlcComResult ReadAppInfo(const char* pszApplication);
 
     std::string m_pszUser;

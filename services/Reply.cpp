@@ -38,6 +38,16 @@ Reply::Reply(ByteView message, std::endian order, Service request) : m_order(ord
     m_matches = service.group == (request.group | kReplyGroupBit) && service.id == request.id;
 }
 
+std::optional<RTS_UI16> Reply::FindResult(RTS_UI32 id)
+{
+    std::optional<RTS_UI16> result;
+    const bool answered = Walk([&](Tag& tag) {
+        if (tag.Id() == id && result.value_or(kPlcOk) == kPlcOk)
+            result = tag.U16();
+    });
+    return answered ? result : std::nullopt;
+}
+
 void Reply::NoteError(Tag& tag)
 {
     ByteReader content = tag; // the visitor reads it once more

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "Components/CmpBinTagUtil/CmpBinTagUtil.h"
 #include "quorvin/PLCComBase.h"
 #include "services/Catalogue.h"
@@ -94,6 +96,20 @@ public:
             m_result = PLCCOM_FAILED;
         return !Failed();
     }
+
+    /// Walk, but for the tags inside each complex tag at the top level that has this id.
+    template <typename Visit>
+    [[nodiscard]] bool WalkInside(RTS_UI32 id, Visit&& visit)
+    {
+        return Walk([&](Tag& tag) {
+            if (tag.Id() == id)
+                tag.Walk(visit);
+        });
+    }
+
+    /// A walk for the 16-bit result in the tags with this id: the first that is not kPlcOk, if there is one. Nothing
+    /// when there is no such tag, or the walk fails.
+    std::optional<RTS_UI16> FindResult(RTS_UI32 id);
 
     /// After the walk: the first error other than kPlcOk in a TAG_ERROR at the top level.
     RTS_UI16 Error() const { return m_error; }

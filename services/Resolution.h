@@ -45,7 +45,8 @@ private:
 
     // All under one lock that every resolution shares.
     Resolution* m_next = nullptr;
-    Ticket m_ticket = nullptr; ///< set while the search runs
+    Ticket m_ticket = nullptr;
+    bool m_running = false;
     RTS_UI32 m_ulResolveMatches = 0;
     NodeAddress m_address{};
     Condition m_changed;

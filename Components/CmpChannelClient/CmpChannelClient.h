@@ -40,6 +40,9 @@ RTS_RESULT NetClientOpenChannel(RouterPeerAddress peer, RTS_UI32 bufferSize, RTS
 /// To be polled until it no longer gives ERR_PENDING; it repeats an unanswered request and gives up after 9 s.
 RTS_RESULT NetClientOpenChannelResult(RTS_UI32 requestId, RTS_UI16* channel, RTS_UI32* bufferSize, RTS_UI32* bigEndian);
 
+/// For a caller that stops polling: forgets the request, and closes the channel if one has been granted meanwhile.
+void NetClientAbandonOpen(RTS_UI32 requestId);
+
 /// `data` has to stay unchanged until the reply or an error arrives, or the channel is closed.
 RTS_RESULT NetClientSend(RTS_UI16 channel, const void* data, RTS_UI32 length);
 

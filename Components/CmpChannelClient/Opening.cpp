@@ -199,3 +199,16 @@ RTS_RESULT NetClientOpenChannelResult(RTS_UI32 requestId, RTS_UI16* channel, RTS
     g_client->requests.erase(request);
     return result;
 }
+
+void NetClientAbandonOpen(RTS_UI32 requestId)
+{
+    std::unique_lock lock(g_mutex);
+    const auto request = FindRequest(requestId);
+    if (request == g_client->requests.end())
+        return;
+    const RTS_UI16 granted = request->state == ERR_OK ? request->number : 0;
+    g_client->requests.erase(request);
+    lock.unlock();
+    if (granted != 0)
+        NetClientCloseChannel(granted);
+}

@@ -31,7 +31,8 @@ struct ChannelGrant
 };
 
 /// Waits until a request that was begun is complete; its End* function then returns at once. When the time runs out
-/// first, the request's whole connection is dropped with ERR_TIMEOUT, and that is the result here too.
+/// first, the request's whole connection is dropped with ERR_TIMEOUT, and that is the result here too. A task that is
+/// asked to exit waits for kExitGraceMs at most.
 RTS_RESULT Await(const GwAsyncResult& async, RTS_UI32 timeoutMs);
 
 // The synchronous forms, with the time limit of Await. None leaves a request behind.

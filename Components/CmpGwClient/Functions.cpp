@@ -6,6 +6,7 @@
 #include "Components/CmpGwClient/Exceptions.h"
 #include "Components/CmpGwClient/Log.h"
 #include "Components/CmpGwClient/ResolveRequests.h"
+#include "Components/SysTask/Task.h"
 
 static_assert(sizeof(GwChannelSettings) == 44);
 static_assert(sizeof(void*) != 4 || (sizeof(GwAsyncResult) == 16 && sizeof(GwParamValue) == 12));
@@ -149,7 +150,7 @@ RTS_RESULT gateway::Await(const GwAsyncResult& async, RTS_UI32 timeoutMs)
     const RequestPtr request = FindRequest(&async);
     if (!request)
         return ERR_PARAMETER;
-    if (request->Wait(timeoutMs))
+    if (WaitUnlessExiting(timeoutMs, kExitGraceMs, [&](RTS_UI32 stepMs) { return request->Wait(stepMs); }))
         return ERR_OK;
 
     const LockedClient client;

@@ -179,3 +179,11 @@ void Task::Forget(const RecordPtr& record)
     if (m_record == record)
         m_record.reset();
 }
+
+bool CurrentTaskExitRequested()
+{
+    SysTaskHandle task = RTS_INVALID_HANDLE;
+    SysTaskGetCurrent(&task);
+    const auto record = systask::Find(task);
+    return record != nullptr && record->param.exitRequested != 0;
+}

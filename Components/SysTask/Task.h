@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -83,3 +84,27 @@ private:
     mutable Mutex m_mutex;
     std::shared_ptr<systask::Record> m_record;
 };
+
+/// False also on a thread that is no task.
+bool CurrentTaskExitRequested();
+
+/// How long a task that is asked to exit still waits for a reply. It may have a last request to make.
+inline constexpr RTS_UI32 kExitGraceMs = 1000;
+
+/// A long wait that does not hold up the calling task's exit for more than `graceMs`. `wait(ms)` blocks for at most
+/// that long and says whether the awaited thing has happened; so does the result.
+template <typename Wait>
+bool WaitUnlessExiting(RTS_UI32 timeoutMs, RTS_UI32 graceMs, Wait&& wait)
+{
+    constexpr RTS_UI32 kStepMs = 50;
+    Deadline deadline(timeoutMs);
+    while (!wait(std::min(deadline.RemainingMs(), kStepMs)))
+    {
+        const RTS_UI32 graceLeftMs = graceMs - std::min(graceMs, kStepMs);
+        if (deadline.RemainingMs() > graceLeftMs && CurrentTaskExitRequested())
+            deadline = Deadline(graceLeftMs);
+        if (deadline.Passed())
+            return false;
+    }
+    return true;
+}

@@ -40,11 +40,12 @@ typedef struct DeviceInfoBlock
     RTS_UI32 ByteOrder; /* 0 little-endian, otherwise big-endian */
 } DeviceInfoBlock;
 
-/* What SetPlcStatus asks for. */
+/* What SetPlcStatus asks for, and GetPlcStatus reports besides the other states of a PLC. */
 enum
 {
     PLC_STATUS_RUN = 0,
-    PLC_STATUS_STOP = 1
+    PLC_STATUS_STOP = 1,
+    PLC_STATUS_UNKNOWN = 0xFF /* only reported; also when the applications differ */
 };
 
 #endif

@@ -41,12 +41,9 @@ public:
 private:
     uint32_t Number(size_t size)
     {
-        OldBytes field = Take(size);
-        if (!m_motorola)
-            std::reverse(field.begin(), field.end());
         uint32_t value = 0;
-        for (const uint8_t byte : field)
-            value = value << 8 | byte;
+        for (size_t i = 0; i < size && !m_rest.empty(); ++i, m_rest = m_rest.subspan(1))
+            value |= uint32_t{m_rest.front()} << 8 * (m_motorola ? size - 1 - i : i);
         return value;
     }
 
