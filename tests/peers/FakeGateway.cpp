@@ -129,7 +129,14 @@ public:
         const Injection injection = m_gateway.Receive(*request);
         if (injection.script)
             return m_stream.Write(injection.script(*request));
-        return injection.fault ? Misbehave(*injection.fault, *request) : m_stream.Write(Answer(*request));
+        try
+        {
+            return injection.fault ? Misbehave(*injection.fault, *request) : m_stream.Write(Answer(*request));
+        }
+        catch (const HangUp&)
+        {
+            return false;
+        }
     }
 
 private:

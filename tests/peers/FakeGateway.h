@@ -92,6 +92,11 @@ public:
     /// is destroyed when the channel or the connection closes.
     using MessageHandler = std::function<std::optional<Bytes>(std::span<const uint8_t> message)>;
 
+    /// A handler throws it to end the connection.
+    struct HangUp
+    {
+    };
+
     struct Channel
     {
         uint32_t bufferSize = 0;

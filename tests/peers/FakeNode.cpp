@@ -70,6 +70,13 @@ void FakeNode::AnnounceAddress()
     SendNotification();
 }
 
+size_t FakeNode::BufferSize(uint16_t channel) const
+{
+    const std::lock_guard lock(m_mutex);
+    const auto found = m_channels.find(channel);
+    return found != m_channels.end() ? found->second.protocol.BufferSize() : 0;
+}
+
 size_t FakeNode::OpenChannelCount() const
 {
     const std::lock_guard lock(m_mutex);

@@ -91,6 +91,9 @@ public:
     /// Sends the address notification of a parent, unasked.
     void AnnounceAddress();
 
+    /// What was granted; 0 for a channel that is not open.
+    size_t BufferSize(uint16_t channel) const;
+
     size_t OpenChannelCount() const;
     int OpenRequestCount() const;
 

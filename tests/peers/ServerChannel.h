@@ -29,6 +29,7 @@ public:
 
     /// The packages to send now.
     std::vector<Bytes> TakeDue();
+    size_t BufferSize() const { return m_bufferSize; }
     bool HasUnsentBlocks() const { return m_inFlight < m_outgoing.size(); }
 
 private:
