@@ -2,6 +2,8 @@
 #include "client/DeviceFactory.h"
 
 #include "client/PLCComSim3.h"
+#include "services/PLCComARTI3.h"
+#include "services/PLCComGateway3.h"
 
 namespace quorvin
 {
@@ -12,6 +14,10 @@ std::unique_ptr<CPLCComBase> CreateDevice(const PlcConfig& config, const PlcDevi
     {
     case IT_SIMULATION3:
         return std::make_unique<CPLCComSim3>(&config, desc, logger);
+    case IT_ARTI3:
+        return std::make_unique<CPLCComARTI3>(&config, desc, logger);
+    case IT_GATEWAY3:
+        return std::make_unique<CPLCComGateway3>(&config, desc, logger);
     default:
         return nullptr;
     }
