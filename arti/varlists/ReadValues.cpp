@@ -57,7 +57,6 @@ RTS_I32 ReadValues::StorePart(const Part& part, bool valid, ByteView data, RTS_U
             m_records.Store(part.variable, value, replyWord);
         else
             m_records[part.variable].bValid = 0;
-        m_completed = part.variable + 1;
     }
     return kOk;
 }
