@@ -145,7 +145,8 @@ PlcComResult CPLCComARTI::CheckConnection()
 PlcComResult CPLCComARTI::GetPlcStatus(RTS_UI32* pulPlcStatus)
 {
     RTS_UI8 state = 0;
-    if (!m_pfSymARTIGetPLCState(Channel(), m_ulCallFlags, m_ulTimeout) || !m_pfSymARTIGetPLCStateResult(Channel(), &state))
+    if (!m_pfSymARTIGetPLCState(Channel(), m_ulCallFlags, m_ulTimeout) ||
+        !m_pfSymARTIGetPLCStateResult(Channel(), &state))
         return ResultOf(false);
     SetOptional(pulPlcStatus, state);
     return PLCCOM_OK;
@@ -176,12 +177,14 @@ PlcComResult CPLCComARTI::ReceiveReply(std::vector<std::byte>& reply)
     return std::min(m_pfARTIGetMessage(Channel(), reply.data(), size, 1), PLCCOM_OK);
 }
 
-PlcComResult CPLCComARTI::SendService(const RTS_UI8* pbySend, RTS_UI32 ulSendSize, RTS_UI8** ppbyRecv, RTS_UI32* pulRecvSize)
+PlcComResult CPLCComARTI::SendService(const RTS_UI8* pbySend, RTS_UI32 ulSendSize, RTS_UI8** ppbyRecv,
+                                      RTS_UI32* pulRecvSize)
 {
     const ReplyOutput output(ppbyRecv, pulRecvSize);
     if (!output.IsValid())
         return PLCCOM_INVALID_PARAMETER;
-    const ARTIResult sent = m_pfARTISendData(Channel(), pbySend, static_cast<RTS_I32>(ulSendSize), m_ulCallFlags, m_ulTimeout);
+    const ARTIResult sent =
+        m_pfARTISendData(Channel(), pbySend, static_cast<RTS_I32>(ulSendSize), m_ulCallFlags, m_ulTimeout);
     if (sent < ARTI_OK)
         return sent;
 

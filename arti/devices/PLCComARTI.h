@@ -72,14 +72,16 @@ public:
     PlcComResult GetProjectName(char* /*pszBuffer*/, RTS_UI32 /*ulBufferLen*/) override { return PLCCOM_FAILED; }
     PlcComResult GetPlcStatus(RTS_UI32* pulPlcStatus) override;
     PlcComResult GetLastError() override;
-    PlcComResult SendService(const RTS_UI8* pbySend, RTS_UI32 ulSendSize, RTS_UI8** ppbyRecv, RTS_UI32* pulRecvSize) override;
+    PlcComResult SendService(const RTS_UI8* pbySend, RTS_UI32 ulSendSize, RTS_UI8** ppbyRecv,
+                             RTS_UI32* pulRecvSize) override;
 
     PlcComResult LoadSymbols() override;
     PlcComResult LoadSymbolsOffline() override;
     PlcComResult DeleteSymbols() override;
     PlcComResult GetSymbols(PlcSymbolDesc** ppSymbolList, RTS_UI32* pulNumOfSymbols) override;
 
-    PlcVarListHandle DefineVarList(const char* const* ppszSymbols, RTS_UI32 ulNumOfSymbols, RTS_I32 bCheckDataChange) override;
+    PlcVarListHandle DefineVarList(const char* const* ppszSymbols, RTS_UI32 ulNumOfSymbols,
+                                   RTS_I32 bCheckDataChange) override;
     PlcComResult DeleteVarList(PlcVarListHandle hVarList, RTS_I32 bDeleteLocalListOnly) override;
     PlcComResult SendVarList(PlcVarListHandle hVarList, RTS_HANDLE hEvent, RTS_HANDLE hValueSemaphore,
                              RTS_UI32* pulComplete, RTS_I32 bGetChangedValues, RTS_UI32* pulVarFlags) override;
@@ -114,6 +116,6 @@ private:
     RTS_UI32 m_ulSpecialMode;
     bool m_bSymbolsLoaded = false;
     RTS_HANDLE m_hOfflineSymbols = nullptr;
-    std::vector<PlcSymbolDesc> m_symbolArray; ///< m_pSymbols points to it
+    std::vector<PlcSymbolDesc> m_symbolArray;    ///< m_pSymbols points to it
     std::unordered_set<SymARTIVarList*> m_lists; ///< so that none outlives the device
 };

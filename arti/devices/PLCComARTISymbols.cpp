@@ -34,7 +34,8 @@ PlcComResult CPLCComARTI::LoadSymbols()
     if (m_pszSymbolFile.empty())
         TraceFailure(*this, "PLCCOMARTI: Loading symbols with default names failed");
     else
-        TraceFailure(*this, "PLCCOMARTI: Loading symbols with m_pfSymARTILoadSymbolsEx() failed [%s]", m_pszSymbolFile.c_str());
+        TraceFailure(*this, "PLCCOMARTI: Loading symbols with m_pfSymARTILoadSymbolsEx() failed [%s]",
+                     m_pszSymbolFile.c_str());
     TraceFailure(*this, "PLCCOMARTI: Loading symbols failed");
     return PLCCOM_FAILED;
 }
@@ -44,7 +45,8 @@ PlcComResult CPLCComARTI::LoadSymbolsOffline()
     FreeSymbolArray();
     FreeOfflineSymbols();
     RTS_UI32 count = 0;
-    m_bSymbolsLoaded = m_pfSymARTILoadSymbolsOfflineEx(m_ulTimeout, 0, nullptr, &count, m_pszProjectName, &m_hOfflineSymbols, m_pszPlcName) != 0;
+    m_bSymbolsLoaded = m_pfSymARTILoadSymbolsOfflineEx(m_ulTimeout, 0, nullptr, &count, m_pszProjectName,
+                                                       &m_hOfflineSymbols, m_pszPlcName) != 0;
     const char* project = Printable(m_pszProjectName);
     if (!m_bSymbolsLoaded)
     {
@@ -66,8 +68,9 @@ PlcComResult CPLCComARTI::GetSymbols(PlcSymbolDesc** ppSymbolList, RTS_UI32* pul
     {
         const SymARTISymbolDesc* table = nullptr;
         RTS_UI32 count = 0;
-        const bool found = m_hOfflineSymbols != nullptr ? m_pfSymARTIGetSymbolsOffline(m_hOfflineSymbols, &table, &count)
-                                                        : m_pfSymARTIGetSymbols(Channel(), &table, &count);
+        const bool found = m_hOfflineSymbols != nullptr
+                               ? m_pfSymARTIGetSymbolsOffline(m_hOfflineSymbols, &table, &count)
+                               : m_pfSymARTIGetSymbols(Channel(), &table, &count);
         if (found && !NoThrow([&] { BuildSymbolArray({table, count}); }))
             return PLCCOM_NO_MEMORY;
     }

@@ -43,7 +43,8 @@ bool FitValues(ARTIChannel channel, std::span<const char* const> names, ValuesTo
             if (const std::optional<DirectAddress> address = ParseDirectAddress(TextOrEmpty(names[i])))
                 fits = values.FitTo(i, address->typeName, address->size);
             else if (const std::optional<RTS_UI32> index = record->symbols.Find(names[i]))
-                fits = values.FitTo(i, record->symbols.Symbols()[*index].pszType, record->symbols.Symbols()[*index].ulSize);
+                fits = values.FitTo(i, record->symbols.Symbols()[*index].pszType,
+                                    record->symbols.Symbols()[*index].ulSize);
             if (!fits)
                 return call.Fail(PLCCOM_BAD_REPLY);
         }
@@ -53,7 +54,8 @@ bool FitValues(ARTIChannel channel, std::span<const char* const> names, ValuesTo
 
 } // namespace
 
-PlcVarListHandle CPLCComARTI::DefineVarList(const char* const* ppszSymbols, RTS_UI32 ulNumOfSymbols, RTS_I32 /*bCheckDataChange*/)
+PlcVarListHandle CPLCComARTI::DefineVarList(const char* const* ppszSymbols, RTS_UI32 ulNumOfSymbols,
+                                            RTS_I32 /*bCheckDataChange*/)
 {
     SymARTIVarList* list = m_pfSymARTIDefineVarList(Channel(), m_ulTimeout, ppszSymbols, ulNumOfSymbols);
     if (list == nullptr || NoThrow([&] { m_lists.insert(list); }))
@@ -107,12 +109,15 @@ PlcComResult CPLCComARTI::WriteVars(const char* const* ppszSymbols, RTS_UI32 ulN
     const PlcComResult result = NoThrow(PLCCOM_NO_MEMORY, [&] {
         ValuesToWrite values(ppbyValues, pulValueSizes, ulNumOfSymbols);
         return ResultOf(FitValues(Channel(), {ppszSymbols, ulNumOfSymbols}, values) &&
-                        m_pfSymARTIWriteVarsMP(Channel(), ARTI_SYNCHRONOUS, m_ulTimeout, ppszSymbols, ulNumOfSymbols, values.Array(), 0));
+                        m_pfSymARTIWriteVarsMP(Channel(), ARTI_SYNCHRONOUS, m_ulTimeout, ppszSymbols, ulNumOfSymbols,
+                                               values.Array(), 0));
     });
     if (result == PLCCOM_OK)
         return result;
 
-    TraceFailure(*this, "PLCCOMARTI: EXCEPTION: CPLCComARTI::WriteVars(ppszSymbols=0x%lx, ulNumOfSymbols=%ld, ppbyValues=0x%lx) -> SymARTIWriteVars()",
+    TraceFailure(*this,
+                 "PLCCOMARTI: EXCEPTION: CPLCComARTI::WriteVars(ppszSymbols=0x%lx, ulNumOfSymbols=%ld, "
+                 "ppbyValues=0x%lx) -> SymARTIWriteVars()",
                  AsNumber(ppszSymbols), ulNumOfSymbols, AsNumber(ppbyValues));
     for (RTS_UI32 i = 0; i < ulNumOfSymbols; ++i)
         TraceFailure(*this, "PLCCOMARTI: EXCEPTION: CPLCComARTI::WriteVars: ppszSymbols[%ld]=%s", i, ppszSymbols[i]);

@@ -15,11 +15,13 @@ constexpr RTS_UI32 kPollMs = 1;
 
 } // namespace
 
-ARTIResult Exchange::Send(ARTIChannel channel, ByteView request, size_t answerSize, ARTICallFlags flags, RTS_UI32 timeout)
+ARTIResult Exchange::Send(ARTIChannel channel, ByteView request, size_t answerSize, ARTICallFlags flags,
+                          RTS_UI32 timeout)
 {
     m_state = State::Idle;
     m_answer.resize(answerSize);
-    const ARTIResult result = ARTISendData(channel, request.data(), static_cast<RTS_I32>(request.size()), flags, timeout);
+    const ARTIResult result =
+        ARTISendData(channel, request.data(), static_cast<RTS_I32>(request.size()), flags, timeout);
     if (result >= ARTI_OK)
         m_state = State::Due;
     return result;

@@ -71,12 +71,16 @@ const SymARTISymbolDesc* SymARTIGetSymbolDescByIndex(ARTIChannel channel, RTS_UI
         const SymChannelRecord* record = call.RequireRecord();
         if (record == nullptr)
         {
-            call.TraceFailure("ARTISymbol: SymARTIGetSymbolDescByIndex(ulChannel=%d, ulIndex=%d) failed with SYMARTI_NO_SYMBOLS", channel, ulIndex);
+            call.TraceFailure(
+                "ARTISymbol: SymARTIGetSymbolDescByIndex(ulChannel=%d, ulIndex=%d) failed with SYMARTI_NO_SYMBOLS",
+                channel, ulIndex);
             return nullptr;
         }
         if (const RTS_UI32 count = record->symbols.Count(); ulIndex >= count)
         {
-            call.TraceFailure("ARTISymbol: SymARTIGetSymbolDescByIndex(ulChannel=%d, ulIndex=%d) failed with SYMARTI_EOT (%d symbols)", channel, ulIndex, count);
+            call.TraceFailure("ARTISymbol: SymARTIGetSymbolDescByIndex(ulChannel=%d, ulIndex=%d) failed with "
+                              "SYMARTI_EOT (%d symbols)",
+                              channel, ulIndex, count);
             return call.Fail(SYMARTI_EOT, nullptr);
         }
         return &record->symbols.Symbols()[ulIndex];
@@ -109,14 +113,17 @@ const SymARTITypeInfo* SymARTIGetTypeInfo(ARTIChannel channel, RTS_UI32 ulTypeId
         const SymChannelRecord* record = call.RequireRecord();
         if (record == nullptr)
         {
-            call.TraceFailure("ARTISymbol: SymARTIGetTypeInfo(ulChannel=%d, ulTypeId=%d) failed with SYMARTI_NO_SYMBOLS", channel, ulTypeId);
+            call.TraceFailure(
+                "ARTISymbol: SymARTIGetTypeInfo(ulChannel=%d, ulTypeId=%d) failed with SYMARTI_NO_SYMBOLS", channel,
+                ulTypeId);
             return nullptr;
         }
         const SymARTITypeList* types = record->symbols.Types();
         if (types == nullptr || ulTypeId >= types->ulCount)
         {
-            call.TraceFailure("ARTISymbol: SymARTIGetTypeInfo(ulChannel=%d, ulTypeId=%d) failed with SYMARTI_NO_TYPES (pTypeList=0x%x)",
-                channel, ulTypeId, static_cast<RTS_UI32>(reinterpret_cast<uintptr_t>(types)));
+            call.TraceFailure("ARTISymbol: SymARTIGetTypeInfo(ulChannel=%d, ulTypeId=%d) failed with SYMARTI_NO_TYPES "
+                              "(pTypeList=0x%x)",
+                              channel, ulTypeId, static_cast<RTS_UI32>(reinterpret_cast<uintptr_t>(types)));
             return call.Fail(SYMARTI_NO_TYPES, nullptr);
         }
         return &types->pTypes[ulTypeId];

@@ -22,7 +22,8 @@ bool Forward(ARTIResult (*function)(ARTIChannel, Params...), ARTIChannel channel
 template <typename... Params>
 RTS_I32 PassOn(RTS_I32 (*function)(ARTIChannel, Params...), ARTIChannel channel, std::type_identity_t<Params>... args)
 {
-    return RunSymCall(channel, [&](const SymCall&) { return function(channel, args...); }, SYMARTI_BAD_COMM);
+    return RunSymCall(
+        channel, [&](const SymCall&) { return function(channel, args...); }, SYMARTI_BAD_COMM);
 }
 
 } // namespace

@@ -30,7 +30,8 @@ bool FreeSymbols(const SymCall& call)
 
 /// Gives the channel the table that `load(call)` makes.
 template <typename Load>
-bool ReplaceSymbols(ARTIChannel channel, RTS_UI8 bMotorola, const SymARTISymbolDesc** ppSymbols, RTS_UI32* pulCount, Load load)
+bool ReplaceSymbols(ARTIChannel channel, RTS_UI8 bMotorola, const SymARTISymbolDesc** ppSymbols, RTS_UI32* pulCount,
+                    Load load)
 {
     return RunSymCall(channel, [&](const SymCall& call) {
         if (!FreeSymbols(call))
@@ -56,7 +57,8 @@ RTS_UI8 SymARTISetSymbolFilePath(const char* pszPath)
 }
 
 RTS_UI8 SymARTILoadSymbolsEx(ARTIChannel channel, RTS_UI8 bMotorola, RTS_UI32 ulTimeout, RTS_UI32 /*ulReserved*/,
-    const SymARTISymbolDesc** ppSymbols, RTS_UI32* pulCount, const char* pszPlcFile, const char* pszLocalFile, const char* pszProject)
+                             const SymARTISymbolDesc** ppSymbols, RTS_UI32* pulCount, const char* pszPlcFile,
+                             const char* pszLocalFile, const char* pszProject)
 {
     return ReplaceSymbols(channel, bMotorola, ppSymbols, pulCount, [&](const SymCall& call) {
         return FillSymbolList(call, ulTimeout, {pszPlcFile, pszLocalFile, pszProject});
@@ -64,13 +66,14 @@ RTS_UI8 SymARTILoadSymbolsEx(ARTIChannel channel, RTS_UI8 bMotorola, RTS_UI32 ul
 }
 
 RTS_UI8 SymARTILoadSymbolsFromFile(ARTIChannel channel, RTS_UI8 bMotorola, RTS_UI32 ulTimeout, RTS_UI32 ulReserved,
-    const SymARTISymbolDesc** ppSymbols, RTS_UI32* pulCount, const char* pszPlcFile)
+                                   const SymARTISymbolDesc** ppSymbols, RTS_UI32* pulCount, const char* pszPlcFile)
 {
-    return SymARTILoadSymbolsEx(channel, bMotorola, ulTimeout, ulReserved, ppSymbols, pulCount, pszPlcFile, nullptr, nullptr);
+    return SymARTILoadSymbolsEx(channel, bMotorola, ulTimeout, ulReserved, ppSymbols, pulCount, pszPlcFile, nullptr,
+                                nullptr);
 }
 
 RTS_UI8 SymARTILoadSymbols(ARTIChannel channel, RTS_UI8 bMotorola, RTS_UI32 ulTimeout, RTS_UI32 ulReserved,
-    const SymARTISymbolDesc** ppSymbols, RTS_UI32* pulCount)
+                           const SymARTISymbolDesc** ppSymbols, RTS_UI32* pulCount)
 {
     return SymARTILoadSymbolsFromFile(channel, bMotorola, ulTimeout, ulReserved, ppSymbols, pulCount, nullptr);
 }
@@ -80,15 +83,17 @@ RTS_UI8 SymARTILoadSDD(ARTIChannel channel, RTS_UI8 bMotorola, RTS_UI32 ulTimeou
     return SymARTILoadSymbols(channel, bMotorola, ulTimeout, 0, nullptr, nullptr);
 }
 
-RTS_UI8 SymARTILoadSymbolsOfflineFromFile(ARTIChannel channel, RTS_UI8 bMotorola, RTS_UI32 /*ulTimeout*/, RTS_UI32 /*ulReserved*/,
-    const SymARTISymbolDesc** ppSymbols, RTS_UI32* pulCount, const char* pszFile)
+RTS_UI8 SymARTILoadSymbolsOfflineFromFile(ARTIChannel channel, RTS_UI8 bMotorola, RTS_UI32 /*ulTimeout*/,
+                                          RTS_UI32 /*ulReserved*/, const SymARTISymbolDesc** ppSymbols,
+                                          RTS_UI32* pulCount, const char* pszFile)
 {
     return ReplaceSymbols(channel, bMotorola, ppSymbols, pulCount,
                           [&](const SymCall& call) { return LoadLocalSymbols(call, {.localFile = pszFile}); });
 }
 
 RTS_UI8 SymARTILoadSymbolsOfflineEx(RTS_UI32 /*ulTimeout*/, RTS_UI32 /*ulReserved*/,
-    const SymARTISymbolDesc** ppSymbols, RTS_UI32* pulCount, const char* pszFile, RTS_HANDLE* phSymbols, const char* pszProject)
+                                    const SymARTISymbolDesc** ppSymbols, RTS_UI32* pulCount, const char* pszFile,
+                                    RTS_HANDLE* phSymbols, const char* pszProject)
 {
     return RunSymCall(SYMARTI_NO_CHANNEL, [&](const SymCall& call) {
         if (phSymbols == nullptr)
@@ -103,8 +108,8 @@ RTS_UI8 SymARTILoadSymbolsOfflineEx(RTS_UI32 /*ulTimeout*/, RTS_UI32 /*ulReserve
     });
 }
 
-RTS_UI8 SymARTILoadSymbolsOffline(RTS_UI32 ulTimeout, RTS_UI32 ulReserved,
-    const SymARTISymbolDesc** ppSymbols, RTS_UI32* pulCount, const char* pszFile, RTS_HANDLE* phSymbols)
+RTS_UI8 SymARTILoadSymbolsOffline(RTS_UI32 ulTimeout, RTS_UI32 ulReserved, const SymARTISymbolDesc** ppSymbols,
+                                  RTS_UI32* pulCount, const char* pszFile, RTS_HANDLE* phSymbols)
 {
     return SymARTILoadSymbolsOfflineEx(ulTimeout, ulReserved, ppSymbols, pulCount, pszFile, phSymbols, nullptr);
 }

@@ -145,7 +145,8 @@ private:
 
     std::nullopt_t OutOfMemory(const char* stage) const
     {
-        m_call.Log(LOG_ERROR, "ARTISymbol: <-SymbolTableMan::FillSymbolList(lResult=0, ...), ARTI_ERR_MEMORYFATAL %s", stage);
+        m_call.Log(LOG_ERROR, "ARTISymbol: <-SymbolTableMan::FillSymbolList(lResult=0, ...), ARTI_ERR_MEMORYFATAL %s",
+                   stage);
         return m_call.Fail(ARTI_ERR_MEMORYFATAL, std::nullopt);
     }
 
@@ -173,7 +174,8 @@ void KeepCopy(const SymCall& call, const std::string& name, ByteView image)
 {
     if (const SdbWriteResult result = WriteSdbFile(name, image); result != SdbWriteResult::Written)
     {
-        call.Log(LOG_ERROR, "ARTISymbol: <-SymbolTableMan::FillSymbolList(), New local SDB-File could not be written %s",
+        call.Log(LOG_ERROR,
+                 "ARTISymbol: <-SymbolTableMan::FillSymbolList(), New local SDB-File could not be written %s",
                  result == SdbWriteResult::CutShort ? "I" : "II");
     }
 }
@@ -188,7 +190,8 @@ std::optional<SymbolTable> LoadCurrentCopy(const SymCall& call, const LocalFiles
     return table;
 }
 
-std::optional<SymbolTable> LoadFromPlc(const SymCall& call, RTS_UI32 timeout, const char* plcFile, const LocalFiles& files)
+std::optional<SymbolTable> LoadFromPlc(const SymCall& call, RTS_UI32 timeout, const char* plcFile,
+                                       const LocalFiles& files)
 {
     const std::optional<Image> image = SymbolFileUpload(call, timeout, PlcFileName(call.Channel(), plcFile)).Run();
     if (!image)

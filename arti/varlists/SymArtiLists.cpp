@@ -46,7 +46,8 @@ bool LookUp(const SymCall& call, RTS_UI32 timeout, std::span<const char* const> 
     return true;
 }
 
-SymARTIVarList* Define(const SymCall& call, std::span<const RTS_UI32> indices, const SymARTISizedValue* pairs, RTS_UI32 mode, RTS_UI32 flags)
+SymARTIVarList* Define(const SymCall& call, std::span<const RTS_UI32> indices, const SymARTISizedValue* pairs,
+                       RTS_UI32 mode, RTS_UI32 flags)
 {
     SymChannelRecord& record = *call.Record();
     const RTS_I32 bufferSize = ARTIGetCommBufferSize(call.Channel());
@@ -92,7 +93,8 @@ RTS_RESULT WithValueLock(SymARTIVarList* handle, Action action)
 
 } // namespace
 
-SymARTIVarList* SymARTIDefineVarListByIndexExtMP(ARTIChannel channel, const RTS_UI32* pulIndices, RTS_UI32 ulCount, const SymARTISizedValue* pPairs, RTS_UI32 ulMode, RTS_UI32 ulFlags)
+SymARTIVarList* SymARTIDefineVarListByIndexExtMP(ARTIChannel channel, const RTS_UI32* pulIndices, RTS_UI32 ulCount,
+                                                 const SymARTISizedValue* pPairs, RTS_UI32 ulMode, RTS_UI32 ulFlags)
 {
     return RunSymCall(channel, [&](const SymCall& call) -> SymARTIVarList* {
         if (pulIndices == nullptr)
@@ -101,12 +103,14 @@ SymARTIVarList* SymARTIDefineVarListByIndexExtMP(ARTIChannel channel, const RTS_
     });
 }
 
-SymARTIVarList* SymARTIDefineVarListByIndexMP(ARTIChannel channel, const RTS_UI32* pulIndices, RTS_UI32 ulCount, RTS_UI32 ulMode, RTS_UI32 ulFlags)
+SymARTIVarList* SymARTIDefineVarListByIndexMP(ARTIChannel channel, const RTS_UI32* pulIndices, RTS_UI32 ulCount,
+                                              RTS_UI32 ulMode, RTS_UI32 ulFlags)
 {
     return SymARTIDefineVarListByIndexExtMP(channel, pulIndices, ulCount, nullptr, ulMode, ulFlags);
 }
 
-SymARTIVarList* SymARTIDefineVarListByIndexExt(ARTIChannel channel, const RTS_UI32* pulIndices, RTS_UI32 ulCount, const SymARTISizedValue* pPairs)
+SymARTIVarList* SymARTIDefineVarListByIndexExt(ARTIChannel channel, const RTS_UI32* pulIndices, RTS_UI32 ulCount,
+                                               const SymARTISizedValue* pPairs)
 {
     if (pPairs == nullptr)
         return RefuseMissingPairs(channel);
@@ -118,7 +122,9 @@ SymARTIVarList* SymARTIDefineVarListByIndex(ARTIChannel channel, const RTS_UI32*
     return SymARTIDefineVarListByIndexMP(channel, pulIndices, ulCount, SYMARTI_MODE_READ_WRITE, kNoFlags);
 }
 
-SymARTIVarList* SymARTIDefineVarListExtMP(ARTIChannel channel, RTS_UI32 ulTimeout, const char* const* ppszNames, RTS_UI32 ulCount, const SymARTISizedValue* pPairs, RTS_UI32 ulMode, RTS_UI32 ulFlags)
+SymARTIVarList* SymARTIDefineVarListExtMP(ARTIChannel channel, RTS_UI32 ulTimeout, const char* const* ppszNames,
+                                          RTS_UI32 ulCount, const SymARTISizedValue* pPairs, RTS_UI32 ulMode,
+                                          RTS_UI32 ulFlags)
 {
     return RunSymCall(channel, [&](const SymCall& call) -> SymARTIVarList* {
         if (ppszNames == nullptr || std::count(ppszNames, ppszNames + ulCount, nullptr) != 0)
@@ -138,19 +144,22 @@ SymARTIVarList* SymARTIDefineVarListExtMP(ARTIChannel channel, RTS_UI32 ulTimeou
     });
 }
 
-SymARTIVarList* SymARTIDefineVarListMP(ARTIChannel channel, RTS_UI32 ulTimeout, const char* const* ppszNames, RTS_UI32 ulCount, RTS_UI32 ulMode, RTS_UI32 ulFlags)
+SymARTIVarList* SymARTIDefineVarListMP(ARTIChannel channel, RTS_UI32 ulTimeout, const char* const* ppszNames,
+                                       RTS_UI32 ulCount, RTS_UI32 ulMode, RTS_UI32 ulFlags)
 {
     return SymARTIDefineVarListExtMP(channel, ulTimeout, ppszNames, ulCount, nullptr, ulMode, ulFlags);
 }
 
-SymARTIVarList* SymARTIDefineVarListExt(ARTIChannel channel, RTS_UI32 ulTimeout, const char* const* ppszNames, RTS_UI32 ulCount, const SymARTISizedValue* pPairs)
+SymARTIVarList* SymARTIDefineVarListExt(ARTIChannel channel, RTS_UI32 ulTimeout, const char* const* ppszNames,
+                                        RTS_UI32 ulCount, const SymARTISizedValue* pPairs)
 {
     if (pPairs == nullptr)
         return RefuseMissingPairs(channel);
     return SymARTIDefineVarListExtMP(channel, ulTimeout, ppszNames, ulCount, pPairs, SYMARTI_MODE_READ_WRITE, kNoFlags);
 }
 
-SymARTIVarList* SymARTIDefineVarList(ARTIChannel channel, RTS_UI32 ulTimeout, const char* const* ppszNames, RTS_UI32 ulCount)
+SymARTIVarList* SymARTIDefineVarList(ARTIChannel channel, RTS_UI32 ulTimeout, const char* const* ppszNames,
+                                     RTS_UI32 ulCount)
 {
     return SymARTIDefineVarListMP(channel, ulTimeout, ppszNames, ulCount, SYMARTI_MODE_READ_WRITE, kNoFlags);
 }

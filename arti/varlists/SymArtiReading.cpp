@@ -4,7 +4,8 @@
 
 using namespace quorvin::arti;
 
-RTS_UI8 SymARTISendVarListMP(ARTIChannel channel, ARTICallFlags callFlags, RTS_UI32 ulTimeout, SymARTIVarList* hVarList, RTS_UI32 ulFlags)
+RTS_UI8 SymARTISendVarListMP(ARTIChannel channel, ARTICallFlags callFlags, RTS_UI32 ulTimeout, SymARTIVarList* hVarList,
+                             RTS_UI32 ulFlags)
 {
     return RunSymCall(channel, [&](const SymCall& call) {
         const auto list = SymARTIVarList::Find(call, hVarList);
@@ -39,7 +40,8 @@ RTS_UI8 SymARTIGetValues(ARTIChannel channel, SymARTIVarList* hVarList, SymARTIV
     });
 }
 
-RTS_UI8 SymARTIUpdateVarListMP(ARTIChannel channel, RTS_UI32 ulTimeout, SymARTIVarList* hVarList, SymARTIValue*** pppValues, RTS_UI32* pulCount, RTS_UI32 ulFlags)
+RTS_UI8 SymARTIUpdateVarListMP(ARTIChannel channel, RTS_UI32 ulTimeout, SymARTIVarList* hVarList,
+                               SymARTIValue*** pppValues, RTS_UI32* pulCount, RTS_UI32 ulFlags)
 {
     SetOptional(pppValues, nullptr);
     SetOptional(pulCount, 0);
@@ -48,12 +50,14 @@ RTS_UI8 SymARTIUpdateVarListMP(ARTIChannel channel, RTS_UI32 ulTimeout, SymARTIV
            SymARTIGetValues(channel, hVarList, pppValues, pulCount);
 }
 
-RTS_UI8 SymARTIUpdateVarList(ARTIChannel channel, RTS_UI32 ulTimeout, SymARTIVarList* hVarList, SymARTIValue*** pppValues, RTS_UI32* pulCount)
+RTS_UI8 SymARTIUpdateVarList(ARTIChannel channel, RTS_UI32 ulTimeout, SymARTIVarList* hVarList,
+                             SymARTIValue*** pppValues, RTS_UI32* pulCount)
 {
     return SymARTIUpdateVarListMP(channel, ulTimeout, hVarList, pppValues, pulCount, 0);
 }
 
-RTS_UI8 SymARTIUpdateVarListExt(ARTIChannel channel, RTS_UI32 ulTimeout, SymARTIVarList* hVarList, SymARTISymbolValue* pPairsOut, RTS_UI32* pulCount)
+RTS_UI8 SymARTIUpdateVarListExt(ARTIChannel channel, RTS_UI32 ulTimeout, SymARTIVarList* hVarList,
+                                SymARTISymbolValue* pPairsOut, RTS_UI32* pulCount)
 {
     SetOptional(pulCount, 0);
     return RunSymCall(channel, [&](const SymCall& call) {

@@ -6,7 +6,8 @@ using namespace quorvin::arti;
 namespace
 {
 
-bool WriteWholeList(const SymCall& call, RTS_UI32 timeout, SymARTIVarList& list, const RTS_UI8* const* values, RTS_UI32 flags)
+bool WriteWholeList(const SymCall& call, RTS_UI32 timeout, SymARTIVarList& list, const RTS_UI8* const* values,
+                    RTS_UI32 flags)
 {
     if (!list.StartWrite(call, ARTI_SYNCHRONOUS, timeout, values, flags))
         return call.TraceFailure("   SymARTIWriteVarListMP(): -> SymARTISendWriteVarListMP() failed");
@@ -16,7 +17,8 @@ bool WriteWholeList(const SymCall& call, RTS_UI32 timeout, SymARTIVarList& list,
 
 } // namespace
 
-RTS_UI8 SymARTISendWriteVarListMP(ARTIChannel channel, ARTICallFlags callFlags, RTS_UI32 ulTimeout, SymARTIVarList* hVarList, const RTS_UI8* const* ppValues, RTS_UI32 ulFlags)
+RTS_UI8 SymARTISendWriteVarListMP(ARTIChannel channel, ARTICallFlags callFlags, RTS_UI32 ulTimeout,
+                                  SymARTIVarList* hVarList, const RTS_UI8* const* ppValues, RTS_UI32 ulFlags)
 {
     return RunSymCall(channel, [&](const SymCall& call) {
         const auto list = SymARTIVarList::Find(call, hVarList);
@@ -26,7 +28,8 @@ RTS_UI8 SymARTISendWriteVarListMP(ARTIChannel channel, ARTICallFlags callFlags, 
     });
 }
 
-RTS_UI8 SymARTISendWriteVarList(ARTIChannel channel, ARTICallFlags callFlags, RTS_UI32 ulTimeout, SymARTIVarList* hVarList, const RTS_UI8* const* ppValues)
+RTS_UI8 SymARTISendWriteVarList(ARTIChannel channel, ARTICallFlags callFlags, RTS_UI32 ulTimeout,
+                                SymARTIVarList* hVarList, const RTS_UI8* const* ppValues)
 {
     return SymARTISendWriteVarListMP(channel, callFlags, ulTimeout, hVarList, ppValues, CF_WRITE_CONSISTENCE);
 }
@@ -44,7 +47,8 @@ RTS_UI8 SymARTIWriteResult(ARTIChannel channel)
     });
 }
 
-RTS_UI8 SymARTIWriteVarListMP(ARTIChannel channel, ARTICallFlags /*callFlags*/, RTS_UI32 ulTimeout, SymARTIVarList* hVarList, const RTS_UI8* const* ppValues, RTS_UI32 ulFlags)
+RTS_UI8 SymARTIWriteVarListMP(ARTIChannel channel, ARTICallFlags /*callFlags*/, RTS_UI32 ulTimeout,
+                              SymARTIVarList* hVarList, const RTS_UI8* const* ppValues, RTS_UI32 ulFlags)
 {
     return RunSymCall(channel, [&](const SymCall& call) {
         const auto list = SymARTIVarList::Find(call, hVarList);
@@ -62,12 +66,14 @@ RTS_UI8 SymARTIWriteVarListMP(ARTIChannel channel, ARTICallFlags /*callFlags*/, 
     });
 }
 
-RTS_UI8 SymARTIWriteVarList(ARTIChannel channel, ARTICallFlags callFlags, RTS_UI32 ulTimeout, SymARTIVarList* hVarList, const RTS_UI8* const* ppValues)
+RTS_UI8 SymARTIWriteVarList(ARTIChannel channel, ARTICallFlags callFlags, RTS_UI32 ulTimeout, SymARTIVarList* hVarList,
+                            const RTS_UI8* const* ppValues)
 {
     return SymARTIWriteVarListMP(channel, callFlags, ulTimeout, hVarList, ppValues, CF_WRITE_CONSISTENCE);
 }
 
-RTS_UI8 SymARTIWriteVarListExtMP(ARTIChannel channel, ARTICallFlags /*callFlags*/, RTS_UI32 ulTimeout, SymARTIVarList* hVarList, const SymARTISizedValue* pPairs, RTS_UI32 ulFlags)
+RTS_UI8 SymARTIWriteVarListExtMP(ARTIChannel channel, ARTICallFlags /*callFlags*/, RTS_UI32 ulTimeout,
+                                 SymARTIVarList* hVarList, const SymARTISizedValue* pPairs, RTS_UI32 ulFlags)
 {
     return RunSymCall(channel, [&](const SymCall& call) {
         const auto list = SymARTIVarList::Find(call, hVarList);
@@ -85,16 +91,20 @@ RTS_UI8 SymARTIWriteVarListExtMP(ARTIChannel channel, ARTICallFlags /*callFlags*
     });
 }
 
-RTS_UI8 SymARTIWriteVarListExt(ARTIChannel channel, ARTICallFlags callFlags, RTS_UI32 ulTimeout, SymARTIVarList* hVarList, const SymARTISizedValue* pPairs)
+RTS_UI8 SymARTIWriteVarListExt(ARTIChannel channel, ARTICallFlags callFlags, RTS_UI32 ulTimeout,
+                               SymARTIVarList* hVarList, const SymARTISizedValue* pPairs)
 {
     return SymARTIWriteVarListExtMP(channel, callFlags, ulTimeout, hVarList, pPairs, CF_WRITE_CONSISTENCE);
 }
 
-RTS_UI8 SymARTIWriteVarsMP(ARTIChannel channel, ARTICallFlags callFlags, RTS_UI32 ulTimeout, const char* const* ppszNames, RTS_UI32 ulCount, const RTS_UI8* const* ppValues, RTS_UI32 ulFlags)
+RTS_UI8 SymARTIWriteVarsMP(ARTIChannel channel, ARTICallFlags callFlags, RTS_UI32 ulTimeout,
+                           const char* const* ppszNames, RTS_UI32 ulCount, const RTS_UI8* const* ppValues,
+                           RTS_UI32 ulFlags)
 {
     return RunSymCall(channel, [&](const SymCall& call) {
         // With CF_WRITE_CONSISTENCE, a list of several messages is already refused here.
-        SymARTIVarList* list = SymARTIDefineVarListMP(channel, ulTimeout, ppszNames, ulCount, SYMARTI_MODE_WRITE, ulFlags);
+        SymARTIVarList* list =
+            SymARTIDefineVarListMP(channel, ulTimeout, ppszNames, ulCount, SYMARTI_MODE_WRITE, ulFlags);
         if (list == nullptr)
             return call.TraceFailure("SymARTIWriteVarsMP(): -> SymARTIDefineVarListMP() failed, hVarList = NULL");
         const bool written = SymARTIWriteVarListMP(channel, callFlags, ulTimeout, list, ppValues, ulFlags);
@@ -103,7 +113,8 @@ RTS_UI8 SymARTIWriteVarsMP(ARTIChannel channel, ARTICallFlags callFlags, RTS_UI3
     });
 }
 
-RTS_UI8 SymARTIWriteVars(ARTIChannel channel, ARTICallFlags callFlags, RTS_UI32 ulTimeout, const char* const* ppszNames, RTS_UI32 ulCount, const RTS_UI8* const* ppValues)
+RTS_UI8 SymARTIWriteVars(ARTIChannel channel, ARTICallFlags callFlags, RTS_UI32 ulTimeout, const char* const* ppszNames,
+                         RTS_UI32 ulCount, const RTS_UI8* const* ppValues)
 {
     return RunSymCall(channel, [&](const SymCall& call) {
         return SymARTIWriteVarsMP(channel, callFlags, ulTimeout, ppszNames, ulCount, ppValues, CF_WRITE_CONSISTENCE) ||
@@ -111,12 +122,15 @@ RTS_UI8 SymARTIWriteVars(ARTIChannel channel, ARTICallFlags callFlags, RTS_UI32 
     });
 }
 
-RTS_UI8 SymARTIWriteVarsExtMP(ARTIChannel channel, ARTICallFlags callFlags, RTS_UI32 ulTimeout, const char* const* ppszNames, RTS_UI32 ulCount, const SymARTISizedValue* pPairs, RTS_UI32 ulFlags)
+RTS_UI8 SymARTIWriteVarsExtMP(ARTIChannel channel, ARTICallFlags callFlags, RTS_UI32 ulTimeout,
+                              const char* const* ppszNames, RTS_UI32 ulCount, const SymARTISizedValue* pPairs,
+                              RTS_UI32 ulFlags)
 {
     return RunSymCall(channel, [&](const SymCall& call) {
         if (pPairs == nullptr)
             return call.Fail(SYMARTI_BAD_COMM);
-        SymARTIVarList* list = SymARTIDefineVarListExtMP(channel, ulTimeout, ppszNames, ulCount, pPairs, SYMARTI_MODE_WRITE, ulFlags);
+        SymARTIVarList* list =
+            SymARTIDefineVarListExtMP(channel, ulTimeout, ppszNames, ulCount, pPairs, SYMARTI_MODE_WRITE, ulFlags);
         if (list == nullptr)
             return false;
         const bool written = SymARTIWriteVarListExtMP(channel, callFlags, ulTimeout, list, pPairs, ulFlags);
@@ -125,7 +139,8 @@ RTS_UI8 SymARTIWriteVarsExtMP(ARTIChannel channel, ARTICallFlags callFlags, RTS_
     });
 }
 
-RTS_UI8 SymARTIWriteVarsExt(ARTIChannel channel, ARTICallFlags callFlags, RTS_UI32 ulTimeout, const char* const* ppszNames, RTS_UI32 ulCount, const SymARTISizedValue* pPairs)
+RTS_UI8 SymARTIWriteVarsExt(ARTIChannel channel, ARTICallFlags callFlags, RTS_UI32 ulTimeout,
+                            const char* const* ppszNames, RTS_UI32 ulCount, const SymARTISizedValue* pPairs)
 {
     return SymARTIWriteVarsExtMP(channel, callFlags, ulTimeout, ppszNames, ulCount, pPairs, CF_WRITE_CONSISTENCE);
 }

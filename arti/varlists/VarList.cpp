@@ -33,7 +33,8 @@ RTS_I32 SymARTIVarList::Prepare(const SymARTISizedValue* pairs, RTS_UI32 mode, R
     if ((mode & SYMARTI_MODE_READ) != 0)
     {
         const bool consistent = (flags & CF_READ_CONSISTENCE) != 0;
-        if (const RTS_I32 result = BuildMessages(Direction::Read, m_variables, format, consistent, m_readMessages); result != kOk)
+        if (const RTS_I32 result = BuildMessages(Direction::Read, m_variables, format, consistent, m_readMessages);
+            result != kOk)
             return result;
         m_values.emplace(m_variables, m_order);
     }
@@ -88,7 +89,8 @@ const SymARTISymbolDesc* SymARTIVarList::SymbolOf(size_t variable) const
     return source.name == symbol.pszName && VariableOf(symbol).size == m_variables[variable].size ? &symbol : nullptr;
 }
 
-bool SymARTIVarList::Send(const SymCall& call, Transfer& transfer, const Message& message, ARTICallFlags callFlags, RTS_UI32 timeout)
+bool SymARTIVarList::Send(const SymCall& call, Transfer& transfer, const Message& message, ARTICallFlags callFlags,
+                          RTS_UI32 timeout)
 {
     transfer.list = nullptr;
     transfer.active = false;
@@ -96,7 +98,8 @@ bool SymARTIVarList::Send(const SymCall& call, Transfer& transfer, const Message
         return false;
     if (m_record->checkProject && !call.RequireUnchanged(call.CheckProject(timeout)))
         return false;
-    if (!call.Check(transfer.exchange.Send(call.Channel(), message.request, message.answerSize, m_record->WithByteOrder(callFlags), timeout)))
+    if (!call.Check(transfer.exchange.Send(call.Channel(), message.request, message.answerSize,
+                                           m_record->WithByteOrder(callFlags), timeout)))
         return false;
     transfer.list = this;
     transfer.active = true;
@@ -140,7 +143,8 @@ bool SymARTIVarList::FinishRead(const SymCall& call, RTS_UI32 timeout)
     Transfer& read = m_record->read;
     while (read.active)
     {
-        if (!read.exchange.HasAnswerComing() && !Send(call, read, m_readMessages[m_currentRead], ARTI_SYNCHRONOUS, timeout))
+        if (!read.exchange.HasAnswerComing() &&
+            !Send(call, read, m_readMessages[m_currentRead], ARTI_SYNCHRONOUS, timeout))
             return false;
         if (!StoreReadAnswer(call))
             return false;
@@ -177,7 +181,8 @@ RTS_I32 SymARTIVarList::FillWriteMessages(const RTS_UI8* const* values, RTS_UI32
     return kOk;
 }
 
-bool SymARTIVarList::StartWrite(const SymCall& call, ARTICallFlags callFlags, RTS_UI32 timeout, const RTS_UI8* const* values, RTS_UI32 flags)
+bool SymARTIVarList::StartWrite(const SymCall& call, ARTICallFlags callFlags, RTS_UI32 timeout,
+                                const RTS_UI8* const* values, RTS_UI32 flags)
 {
     if (m_record->write.active)
     {

@@ -42,7 +42,8 @@ struct SymARTIVarList
     bool FinishRead(const SymCall& call, RTS_UI32 timeout);
     bool GetValues(const SymCall& call, SymARTIValue**& values, RTS_UI32& count);
 
-    bool StartWrite(const SymCall& call, ARTICallFlags callFlags, RTS_UI32 timeout, const RTS_UI8* const* values, RTS_UI32 flags);
+    bool StartWrite(const SymCall& call, ARTICallFlags callFlags, RTS_UI32 timeout, const RTS_UI8* const* values,
+                    RTS_UI32 flags);
 
     /// What becomes of a write whose answer is not there yet.
     enum class Unanswered
@@ -62,7 +63,8 @@ private:
     };
 
     RTS_I32 ReduceSizes(std::span<const SymARTISizedValue> pairs);
-    bool Send(const SymCall& call, quorvin::arti::Transfer& transfer, const quorvin::arti::Message& message, ARTICallFlags callFlags, RTS_UI32 timeout);
+    bool Send(const SymCall& call, quorvin::arti::Transfer& transfer, const quorvin::arti::Message& message,
+              ARTICallFlags callFlags, RTS_UI32 timeout);
     bool StoreReadAnswer(const SymCall& call);
     RTS_I32 FillWriteMessages(const RTS_UI8* const* values, RTS_UI32 flags);
     bool VarSendWriteVarList(const SymCall& call, ARTICallFlags callFlags);
