@@ -64,7 +64,7 @@ SymARTIVarList* Define(const SymCall& call, std::span<const RTS_UI32> indices, c
         list = std::make_shared<SymARTIVarList>(call.Record(), indices);
         return list->Prepare(pairs, mode, flags);
     });
-    if (result != kOk)
+    if (result != ARTI_OK)
     {
         call.TraceFailure("      SymARTIDefineVarListByIndexExtMP(): --> failed, returns NULL");
         return call.Fail(result, nullptr);

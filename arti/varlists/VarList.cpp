@@ -34,13 +34,13 @@ RTS_I32 SymARTIVarList::Prepare(const SymARTISizedValue* pairs, RTS_UI32 mode, R
     {
         const bool consistent = (flags & CF_READ_CONSISTENCE) != 0;
         if (const RTS_I32 result = BuildMessages(Direction::Read, m_variables, format, consistent, m_readMessages);
-            result != kOk)
+            result != ARTI_OK)
             return result;
         m_values.emplace(m_variables, m_order);
     }
     if ((mode & SYMARTI_MODE_WRITE) == 0)
-        return kOk;
-    if (const RTS_I32 result = pairs != nullptr ? ReduceSizes({pairs, Count()}) : kOk; result != kOk)
+        return ARTI_OK;
+    if (const RTS_I32 result = pairs != nullptr ? ReduceSizes({pairs, Count()}) : ARTI_OK; result != ARTI_OK)
         return result;
     return BuildMessages(Direction::Write, m_variables, format, (flags & CF_WRITE_CONSISTENCE) != 0, m_writeMessages);
 }
@@ -60,7 +60,7 @@ RTS_I32 SymARTIVarList::ReduceSizes(std::span<const SymARTISizedValue> pairs)
             return SYMARTI_SIZE_MISMATCH;
         variable.writeSize = size;
     }
-    return kOk;
+    return ARTI_OK;
 }
 
 void SymARTIVarList::Detach()
@@ -127,13 +127,13 @@ bool SymARTIVarList::StoreReadAnswer(const SymCall& call)
 
     ByteView answer;
     RTS_I32 result = read.exchange.Receive(call.Channel(), answer);
-    if (result == kOk)
+    if (result == ARTI_OK)
     {
         const SysSemGuard outerLock(m_outerValueLock);
         const std::lock_guard lock(m_valueLock);
         result = m_values->Store(m_readMessages[m_currentRead], answer);
     }
-    if (result != kOk || ++m_currentRead == m_readMessages.size())
+    if (result != ARTI_OK || ++m_currentRead == m_readMessages.size())
         read.active = false;
     return call.Check(result);
 }
@@ -175,10 +175,10 @@ RTS_I32 SymARTIVarList::FillWriteMessages(const RTS_UI8* const* values, RTS_UI32
         return SYMARTI_WRITE_FAILED;
     for (Message& message : m_writeMessages)
     {
-        if (const RTS_I32 result = FillWriteMessage(message, m_variables, values, m_order); result != kOk)
+        if (const RTS_I32 result = FillWriteMessage(message, m_variables, values, m_order); result != ARTI_OK)
             return result;
     }
-    return kOk;
+    return ARTI_OK;
 }
 
 bool SymARTIVarList::StartWrite(const SymCall& call, ARTICallFlags callFlags, RTS_UI32 timeout,
@@ -213,13 +213,13 @@ bool SymARTIVarList::VarUpdateWriteValues(const SymCall& call, Unanswered unansw
     RTS_I32 result = write.exchange.Receive(call.Channel(), answer);
     if (Exchange::IsNotYet(result) && unanswered == Unanswered::StaysActive)
         return call.Fail(result);
-    if (result == kOk)
+    if (result == ARTI_OK)
         result = EvaluateStatus(answer, m_order, SYMARTI_WRITE_FAILED);
 
-    if (result != kOk || ++m_currentWrite == m_writeMessages.size())
+    if (result != ARTI_OK || ++m_currentWrite == m_writeMessages.size())
     {
         write.active = false;
-        m_writeResult = result == kOk || result == SYMARTI_SYMBOLS_CHANGED ? result : SYMARTI_WRITE_FAILED;
+        m_writeResult = result == ARTI_OK || result == SYMARTI_SYMBOLS_CHANGED ? result : SYMARTI_WRITE_FAILED;
     }
     return call.Check(result);
 }

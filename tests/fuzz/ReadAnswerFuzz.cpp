@@ -19,7 +19,7 @@ void Require(bool condition)
 std::vector<Message> Build(Direction direction, std::span<const Variable> variables, const MessageFormat& format)
 {
     std::vector<Message> messages;
-    if (BuildMessages(direction, variables, format, false, messages) != kOk)
+    if (BuildMessages(direction, variables, format, false, messages) != ARTI_OK)
         return {};
 
     std::vector<size_t> covered(variables.size());
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const ByteView answer = in.Bytes(in.U8());
         for (const Part& part : message.parts)
             cut[part.variable] = cut[part.variable] || answer.size() != message.answerSize;
-        if (values.Store(message, answer) != kOk)
+        if (values.Store(message, answer) != ARTI_OK)
             break;
     }
     for (size_t i = 0; i < variables.size(); ++i)

@@ -37,18 +37,19 @@ TEST(Messages, HaveTheseBytes)
 {
     const Variable variables[] = {{2, 35, 0, 0, 0}, {1, 0x0106, 4, 4, 2}};
     std::vector<Message> messages;
-    ASSERT_EQ(BuildMessages(Direction::Read, variables, {100, std::endian::little, 0x11223344}, true, messages), kOk);
+    ASSERT_EQ(BuildMessages(Direction::Read, variables, {100, std::endian::little, 0x11223344}, true, messages),
+              ARTI_OK);
     EXPECT_EQ(AsText(messages[0].request), "\x2E\0\2\0\0\0"
                                            "\2\0\x23\0\0\0\0\0\0\0"
                                            "\1\0\6\1\0\0\4\0\0\0"
                                            "\x44\x33\x22\x11"s);
     EXPECT_EQ(messages[0].answerSize, 13U);
 
-    ASSERT_EQ(BuildMessages(Direction::Write, variables, {100, std::endian::big, 0x11223344}, true, messages), kOk);
+    ASSERT_EQ(BuildMessages(Direction::Write, variables, {100, std::endian::big, 0x11223344}, true, messages), ARTI_OK);
     const RTS_UI8 bit = 1;
     const RTS_UI8 words[] = {'a', 'b', 'c', 'd'};
     const RTS_UI8* values[] = {&bit, words};
-    ASSERT_EQ(FillWriteMessage(messages[0], variables, values, std::endian::big), kOk);
+    ASSERT_EQ(FillWriteMessage(messages[0], variables, values, std::endian::big), ARTI_OK);
     EXPECT_EQ(AsText(messages[0].request), "\x3C\0\0\0\0\2"
                                            "\0\2\0\0\0\x23\0\0\0\0\1"
                                            "\0\1\0\0\1\6\0\0\0\4badc"
@@ -92,11 +93,11 @@ TEST(ReadValues, PublishASplitValueOnlyWholeAndValid)
 {
     const Variable variables[] = {Sized(12, 2)};
     std::vector<Message> messages;
-    ASSERT_EQ(BuildMessages(Direction::Read, variables, {20, std::endian::big, 1}, false, messages), kOk);
+    ASSERT_EQ(BuildMessages(Direction::Read, variables, {20, std::endian::big, 1}, false, messages), ARTI_OK);
     ReadValues values(variables, std::endian::big);
     const SymARTIValue& value = *values.Array()[0];
     const auto store = [&](size_t message, const std::string& data) {
-        EXPECT_EQ(values.Store(messages[message], AsBytes("\0\0\0\0\0\7"s + data)), kOk);
+        EXPECT_EQ(values.Store(messages[message], AsBytes("\0\0\0\0\0\7"s + data)), ARTI_OK);
         return value.bValid != 0 ? std::string(AsText(ValueBytes(value, 12))) : "invalid";
     };
 
