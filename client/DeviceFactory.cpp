@@ -1,7 +1,10 @@
 // The only place that knows all device classes.
 #include "client/DeviceFactory.h"
 
+#include "arti/devices/PLCComARTI.h"
 #include "client/PLCComSim3.h"
+#include "services/PLCComARTI3.h"
+#include "services/PLCComGateway3.h"
 
 namespace quorvin
 {
@@ -10,8 +13,14 @@ std::unique_ptr<CPLCComBase> CreateDevice(const PlcConfig& config, const PlcDevi
 {
     switch (config.it)
     {
+    case IT_ARTI:
+        return std::make_unique<CPLCComARTI>(&config, desc, logger);
     case IT_SIMULATION3:
         return std::make_unique<CPLCComSim3>(&config, desc, logger);
+    case IT_ARTI3:
+        return std::make_unique<CPLCComARTI3>(&config, desc, logger);
+    case IT_GATEWAY3:
+        return std::make_unique<CPLCComGateway3>(&config, desc, logger);
     default:
         return nullptr;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,9 @@
 #include "services/Reply.h"
 #include "services/Request.h"
 #include "services/Resolution.h"
+#include "services/symbols/SymbolList.h"
+#include "services/symbols/TypeNames.h"
+#include "services/varlists/ListDefinition.h"
 #include "support/Device.h"
 
 #pragma push_macro("CreateDirectory")
@@ -20,12 +24,17 @@
 ///     Request request = NewRequest(kDeleteList);
 ///     request.Number(kTagListId, id);
 ///     const bool answered = Exchange(request).Walk([&](Tag& tag) {
-///         if (tag.Id() == kTagResult)
+///         if (tag.Id() == TAG_IECVARACC_RESULT)
 ///             result = tag.U16();
 ///     });
 class CPLCComBase3 : public CPLCComBase
 {
 public:
+    using SymbolNode = quorvin::online::SymbolNode;
+    using TypeClass = quorvin::online::TypeClass;
+    using TypeDesc = quorvin::online::TypeDesc;
+    using TypeKey = quorvin::online::TypeKey;
+
     CPLCComBase3(const PlcConfig* pConfig, const PlcDeviceDesc* pDeviceDesc, RTS_HANDLE hLogFile);
     CPLCComBase3(const CPLCComBase3&) = delete;
     CPLCComBase3& operator=(const CPLCComBase3&) = delete;
@@ -43,6 +52,37 @@ public:
     PlcComResult SendPlcEcho(RTS_UI32* pulSendDataLen, RTS_UI32* pulReceiveDataLen, PlcComResult* plResult) override;
     RTS_UI32 GetSessionId() override;
     PlcComResult GetDeviceInfo(DeviceInfoBlock** ppDeviceInfo) override;
+
+    // Symbols. A load that fails leaves none.
+    PlcComResult LoadSymbols() override;
+    PlcComResult DeleteSymbols() override;
+    PlcComResult GetSymbols(PlcSymbolDesc** ppSymbolList, RTS_UI32* pulNumOfSymbols) override;
+    PlcComResult GetSymbolAddress(RTS_UI32 ulSymbolIndex, char* pszMappedAddr, RTS_I32 lLen) override;
+    /// The record of a symbol inside an unexpanded array points to the caller's name.
+    PlcComResult GetSymbol(const char* pszSymbol, PlcSymbolDesc* pSymbolDesc) override;
+    PlcComResult ExpandSymbol(const char* pszSymbol, PlcSymbolDesc** ppSymbolList, RTS_UI32* pulNumOfSymbols) override;
+    PlcComResult ReleaseExpandedSymbols(PlcSymbolDesc* pSymbolList) override;
+
+    // Variables. A read is over when SendVarList returns.
+    PlcVarListHandle DefineVarList(const char* const* ppszSymbols, RTS_UI32 ulNumOfSymbols,
+                                   RTS_I32 bCheckDataChange) override;
+    PlcComResult DeleteVarList(PlcVarListHandle hVarList, RTS_I32 bDeleteLocalListOnly) override;
+    PlcComResult AddVarsToVarList(PlcVarListHandle hVarList, const char* const* ppszSymbols, RTS_UI32 ulNumOfSymbols,
+                                  PlcVarValue*** pppValues) override;
+    PlcComResult RemoveVarsFromVarList(PlcVarListHandle hVarList, const RTS_UI32* pulIndexList, RTS_UI32 ulNumOfSymbols,
+                                       PlcVarValue*** pppValues) override;
+    PlcComResult GetValueSizes(PlcVarListHandle hVarList, RTS_UI32* pulSizes, RTS_UI32 ulCount,
+                               RTS_UI32 ulFirst) override;
+    PlcComResult SendVarList(PlcVarListHandle hVarList, RTS_HANDLE hEvent, RTS_HANDLE hValueSemaphore,
+                             RTS_UI32* pulComplete, RTS_I32 bGetChangedValues, RTS_UI32* pulVarFlags) override;
+    PlcComResult GetVarList(PlcVarListHandle hVarList, PlcVarValue*** pppValues, RTS_UI32* pulNumOfValues) override;
+    PlcComResult GetValues(PlcVarListHandle hVarList, PlcVarValue*** pppValues, RTS_UI32* pulNumOfValues) override;
+    PlcComResult GetChangedValues(PlcVarListHandle hVarList, RTS_UI32* pulVarFlags, PlcVarValue*** pppValues,
+                                  RTS_UI32* pulNumOfValues, RTS_UI32** ppulChangedIndices,
+                                  RTS_UI32* pulNumOfChanged) override;
+    PlcComResult WriteVarList(PlcVarListHandle hVarList, const RTS_UI8* const* ppbyValues) override;
+    PlcComResult WriteVars(const char* const* ppszSymbols, RTS_UI32 ulNumOfSymbols, const RTS_UI8* const* ppbyValues,
+                           const RTS_UI32* pulValueSizes) override;
 
     // Applications.
     PlcComResult GetPlcStatus(RTS_UI32* pulPlcStatus) override;
@@ -76,6 +116,27 @@ public:
     /// transport has put it, and is valid until the next exchange or Close.
     virtual PlcComResult SendService3(ByteView request, ByteView& reply) = 0;
 
+    /// From the cache or the PLC; it lasts until DeleteSymbols. Gives 0, the PLC's result, ERR_FAILED or, for invalid
+    /// arguments, PLCCOM_FAILED.
+    virtual RTS_I32 GetTypeDesc(RTS_UI32 ulInterface, RTS_UI32 ulTypeNode, const TypeDesc** ppTypeDesc);
+
+    /// The texts last until DeleteSymbols. TypeClass::None stands for the class of the node.
+    virtual void GetTypeNameForList(const SymbolNode* pNode, TypeClass ulTypeClass, const char** ppszTypeName,
+                                    RTS_UI32* pulTypeId);
+    virtual void GetTypeName(const TypeDesc& typeDesc, const char** ppszTypeName, RTS_UI32* pulTypeId);
+
+    /// In any letter case. Without a match the index is the number of symbols.
+    virtual const PlcSymbolDesc* FindSymbol(const char* pszName, RTS_UI32* pulIndex);
+
+    /// The first position in the index whose name is not below this one.
+    virtual RTS_UI32 FindSymbolInsertPos(const char* pszName);
+
+    /// The symbol itself with a null rest, or the nearest one above it with the rest of the name.
+    virtual const SymbolNode* FindParentSymbol(const char* pszName, const char** ppszRest);
+
+    /// Adds one symbol, which ends the life of the records that GetSymbols gave. A load sorts all at once instead.
+    virtual PlcComResult InsertSymbolSorted(SymbolNode node);
+
     /// Each login to an application has to be ended with its logout.
     virtual PlcComResult AppLogin(const char* pszApplication, RTS_UI32* pulAppSessionId);
     virtual PlcComResult AppLogout(RTS_UI32 ulAppSessionId);
@@ -83,6 +144,19 @@ public:
     /// The project of an application, or with a null name that of the PLC.
     virtual PlcComResult GetPrjInfo3(const char* pszApplication, PlcProjectInfo** ppPrjInfo);
     virtual void FreeDeviceInfo();
+
+    /// Extends the list in *phVarlist, or with a null handle makes one.
+    virtual PlcComResult DefineVarListBase(PlcVarListHandle* phVarlist, const char* const* pszSymbols,
+                                           RTS_UI32 ulNumOfSymbols, RTS_I32 bDataChange, PlcVarValue*** pppValues);
+
+    /// For a symbol below `node`, whose access it has.
+    virtual PlcComResult FillSymbolDesc(const char* pszName, const SymbolNode& node, const TypeDesc& typeDesc,
+                                        PlcSymbolDesc* pOut);
+
+    /// Each takes one step along the rest of a name: "[1][2]", or a member. Behind the last member the rest is null.
+    virtual PlcComResult CheckArrayIndices(const char* pszRest, const TypeDesc& array, const char** ppszRest);
+    virtual PlcComResult FindStructMember(const char* pszRest, const TypeDesc& structure, const char** ppszRest,
+                                          TypeKey* pType);
 
     /// Starts a request in the send buffer, which holds one at a time. It has failed while no channel is open.
     quorvin::online::Request NewRequest(quorvin::online::Service service);
@@ -146,9 +220,19 @@ protected:
     bool m_bDontLoadSymbolsFromPlc = false;
     std::string m_pszDeviceNameInProject;
     RTS_UI32 m_ulProjectIdV3 = quorvin::online::kNoProjectId; ///< of the loaded symbols
+    size_t m_maxNodes = INT32_MAX;                            ///< as many as m_lNumNodes can count
 
 private:
     static constexpr RTS_UI32 kMaxResolveMs = 12000;
+
+    /// In m_lNumNodes, after a load with "DontLoadSymbolsFromPlc".
+    static constexpr RTS_I32 kSymbolsLeftOnPlc = -1;
+
+    struct ArrayType
+    {
+        std::string name;
+        RTS_UI32 id;
+    };
 
     /// What m_DeviceInfo points to.
     struct DeviceTexts
@@ -167,6 +251,24 @@ private:
     PlcComResult Authenticate();
     PlcComResult EndSession();
 
+    PlcComResult LoadSymbolIndex();
+    bool AppendDescendants(std::vector<SymbolNode>& nodes, bool simpleArrays, bool arraysOfStructures);
+    void DiscardSymbols();
+
+    /// Make and end the host's view of the index, m_pSymbols. False without memory.
+    bool PublishSymbols();
+    void WithdrawSymbols();
+
+    const SymbolNode* FindNode(const char* pszName);
+    quorvin::online::TypeLookup LookUpType(TypeKey key);
+    const TypeDesc* FindType(TypeKey key);
+    const TypeDesc* FindTypeBelow(const SymbolNode& parent, const char* pszRest);
+    void NameType(TypeClass typeClass, RTS_UI32 size, TypeKey key, const char** ppszTypeName, RTS_UI32* pulTypeId);
+    quorvin::online::IecType ArrayTypeOf(TypeKey key);
+
+    quorvin::online::DefinitionResult DefineVariables(quorvin::online::IecVarList& list,
+                                                      std::span<const char* const> names);
+
     PlcComResult ReadProjectInfo(const char* pszApplication);
     PlcComResult ReadAppInfo(const char* pszApplication);
 
@@ -175,6 +277,15 @@ private:
     RTS_UI32 m_ulSessionId = 0;
     DeviceInfoBlock m_DeviceInfo{};
     DeviceTexts m_deviceTexts;
+
+    RTS_I32 m_lNumNodes = 0;
+    std::vector<SymbolNode> m_ppNodes;        ///< sorted by name
+    std::vector<PlcSymbolDesc> m_hostSymbols; ///< in the same order, pointing to their names
+    std::vector<quorvin::online::TypeInterface> m_pTypeInterfaces;
+    std::map<TypeKey, TypeDesc> m_typeCache;
+    std::map<TypeKey, ArrayType> m_arrayTypes;
+    std::vector<std::unique_ptr<CSymbolList>> m_expandedLists;
+    VarListTable<quorvin::online::IecVarList> m_lists;
 
     std::vector<std::string> m_applicationNames;
     std::vector<char*> m_ppszApplications; ///< into m_applicationNames

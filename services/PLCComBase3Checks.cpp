@@ -1,15 +1,13 @@
 // The services that test the connection: keep-alive, project check and echo.
 #include "services/PLCComBase3.h"
 
+#include "services/VariableTags.h"
+
 using namespace quorvin::online;
 using namespace device;
 
 namespace
 {
-
-// Symbol configuration.
-constexpr RTS_UI32 kTagConfigurationResult = 0x14;
-constexpr RTS_UI32 kTagLoadedProjectId = 0x3A;
 
 // Echo.
 constexpr RTS_UI32 kTagEchoResult = 1;
@@ -75,9 +73,9 @@ PlcComResult CPLCComBase3::CheckProjectIds()
     Request request = NewRequest(kSymbolConfiguration);
     Reply reply = Exchange(request);
     const bool answered = reply.Walk([&](Tag& tag) {
-        if (tag.Id() == kTagLoadedProjectId)
+        if (tag.Id() == kTagProjectId)
             projectId = tag.U32();
-        else if (tag.Id() == kTagConfigurationResult && result == PLCCOM_OK)
+        else if (tag.Id() == TAG_IECVARACC_RESULT && result == PLCCOM_OK)
             result = tag.U16();
     });
 

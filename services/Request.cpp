@@ -85,6 +85,12 @@ Request& Request::Text(RTS_UI32 tag, std::string_view text, BTagAlignment alignm
     return Begin(tag, alignment).TerminatedText(text).End();
 }
 
+Request& Request::CountedText(RTS_UI32 tag, std::string_view text)
+{
+    m_ok = m_ok && text.size() < UINT16_MAX;
+    return Begin(tag, kBTagAlign42).U16(static_cast<RTS_UI16>(text.size() + 1)).TerminatedText(text).End();
+}
+
 ByteWriter Request::NumberToFollow(RTS_UI32 tag)
 {
     const MutableByteView number = Begin(tag).Reserve(sizeof(RTS_UI32));

@@ -43,6 +43,9 @@ public:
     Request& Number(RTS_UI32 tag, RTS_UI32 value) { return Begin(tag).U32(value).End(); }
     Request& Text(RTS_UI32 tag, std::string_view text, BTagAlignment alignment = kBTagAlign42);
 
+    /// A text behind its size in 16 bits, terminator included.
+    Request& CountedText(RTS_UI32 tag, std::string_view text);
+
     /// A tag at the top level whose 32-bit number is known only later: `count.U32(n)`.
     ByteWriter NumberToFollow(RTS_UI32 tag);
 

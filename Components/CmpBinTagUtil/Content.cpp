@@ -1,7 +1,6 @@
 #include "Components/CmpBinTagUtil/Content.h"
 
 #include <cstring>
-#include <ranges>
 
 #include "Components/CmpBinTagUtil/StreamBuffer.h"
 #include "Components/SysMem/SysMem.h"
@@ -88,8 +87,9 @@ BTagResult Grow(BTagWriter& writer, RTS_UI32 size, RTS_UI32 counted)
         return ERR_BTAG_OVERFLOW;
 
     RTS_UI32 widenedInside = 0;
-    for (BTagOpenTag& tag : OpenTags(writer) | std::views::reverse)
+    for (RTS_I32 level = writer.innermost; level >= 0; --level)
     {
+        BTagOpenTag& tag = writer.tags[level];
         const bool widen = Outgrows(tag, RTS_UI64{size} + widenedInside);
         tag.length += counted + widenedInside;
         if (widen)
@@ -120,9 +120,9 @@ BTagResult WriteToFile(SysFileHandle file, const void* data, RTS_UI32 size)
 RTS_UI64 NeededRoom(const BTagWriter& writer, RTS_UI32 size)
 {
     RTS_UI64 need = size;
-    for (const BTagOpenTag& tag : OpenTags(writer) | std::views::reverse)
+    for (RTS_I32 level = writer.innermost; level >= 0; --level)
     {
-        if (Outgrows(tag, need))
+        if (Outgrows(writer.tags[level], need))
             need += kWideningStep;
     }
     return need;

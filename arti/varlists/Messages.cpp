@@ -79,7 +79,7 @@ public:
             CloseMessage();
         }
         AddPart(index, offset, size - offset);
-        return kOk;
+        return ARTI_OK;
     }
 
     std::vector<Message> Finish()
@@ -164,11 +164,11 @@ RTS_I32 BuildMessages(Direction direction, std::span<const Variable> variables, 
     MessageBuilder builder(direction, variables, format);
     for (uint32_t index = 0; index < variables.size(); ++index)
     {
-        if (const RTS_I32 result = builder.Add(index, consistent); result != kOk)
+        if (const RTS_I32 result = builder.Add(index, consistent); result != ARTI_OK)
             return result;
     }
     messages = builder.Finish();
-    return kOk;
+    return ARTI_OK;
 }
 
 RTS_I32 FillWriteMessage(Message& message, std::span<const Variable> variables, const RTS_UI8* const* values,
@@ -184,7 +184,7 @@ RTS_I32 FillWriteMessage(Message& message, std::span<const Variable> variables, 
         if (!ConvertByteOrder(data, variables[part.variable].swapSize, order))
             return SYMARTI_SIZE_MISMATCH;
     }
-    return kOk;
+    return ARTI_OK;
 }
 
 RTS_I32 EvaluateStatus(ByteView answer, std::endian order, RTS_I32 failure)
@@ -193,7 +193,7 @@ RTS_I32 EvaluateStatus(ByteView answer, std::endian order, RTS_I32 failure)
     const uint16_t status = in.U16();
     if (status == kStatusProjectChanged)
         return SYMARTI_SYMBOLS_CHANGED;
-    return in.Ok() && status == kStatusOk ? kOk : failure;
+    return in.Ok() && status == kStatusOk ? ARTI_OK : failure;
 }
 
 bool ConvertByteOrder(MutableByteView data, uint8_t swapSize, std::endian order)

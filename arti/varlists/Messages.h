@@ -5,13 +5,11 @@
 #include <span>
 #include <vector>
 
-#include "quorvin/SymArtiTypes.h"
+#include "quorvin/SymArti.h"
 #include "support/Bytes.h"
 
 namespace quorvin::arti
 {
-
-inline constexpr RTS_I32 kOk = 0;
 
 /// What a list keeps of a symbol, so that it does not depend on the table.
 struct Variable

@@ -20,7 +20,7 @@ ReadValues::ReadValues(std::span<const Variable> variables, std::endian order) :
 
 RTS_I32 ReadValues::Store(const Message& message, ByteView answer)
 {
-    if (const RTS_I32 result = EvaluateStatus(answer, m_order, SYMARTI_READ_FAILED); result != kOk)
+    if (const RTS_I32 result = EvaluateStatus(answer, m_order, SYMARTI_READ_FAILED); result != ARTI_OK)
         return result;
 
     const bool complete = answer.size() == message.answerSize;
@@ -29,10 +29,10 @@ RTS_I32 ReadValues::Store(const Message& message, ByteView answer)
     for (const Part& part : message.parts)
     {
         const bool valid = in.U8() != 0 && complete;
-        if (const RTS_I32 result = StorePart(part, valid, in.Bytes(part.size), replyWord); result != kOk)
+        if (const RTS_I32 result = StorePart(part, valid, in.Bytes(part.size), replyWord); result != ARTI_OK)
             return result;
     }
-    return kOk;
+    return ARTI_OK;
 }
 
 RTS_I32 ReadValues::StorePart(const Part& part, bool valid, ByteView data, RTS_UI32 replyWord)
@@ -57,9 +57,8 @@ RTS_I32 ReadValues::StorePart(const Part& part, bool valid, ByteView data, RTS_U
             m_records.Store(part.variable, value, replyWord);
         else
             m_records[part.variable].bValid = 0;
-        m_completed = part.variable + 1;
     }
-    return kOk;
+    return ARTI_OK;
 }
 
 } // namespace quorvin::arti

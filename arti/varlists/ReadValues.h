@@ -16,12 +16,6 @@ public:
 
     SymARTIValue** Array() { return m_records.Array(); }
 
-    /// How many variables, from the first on, the current read has finished.
-    RTS_UI32 CompletedCount() const { return m_completed; }
-
-    /// Before the answer to the first message.
-    void Restart() { m_completed = 0; }
-
     /// Takes the answers in the order of their messages. One that is cut short makes all its values invalid.
     RTS_I32 Store(const Message& message, ByteView answer);
 
@@ -31,7 +25,6 @@ private:
     std::span<const Variable> m_variables;
     std::endian m_order;
     VarValues m_records;
-    RTS_UI32 m_completed = 0;
     std::vector<std::byte> m_pending; ///< the variable whose parts are coming in
     bool m_pendingValid = false;
 };

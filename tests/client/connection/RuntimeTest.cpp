@@ -2,6 +2,7 @@
 #include "Components/CmpQuorvin/CmpQuorvin.h"
 #include "Components/CmpSettings/CmpSettings.h"
 #include "Components/SysEvent/SysEvent.h"
+#include "arti/symbols/SymbolTableMan.h"
 #include "client/RuntimeBase.h"
 #include "tests/client/connection/Fixture.h"
 
@@ -15,20 +16,10 @@ bool RuntimeRuns()
     return CmpQuorvinGetRuntimeState() == ERR_OK;
 }
 
-std::atomic<int> g_starts = 0;
-std::atomic<int> g_stops = 0;
-
-RTS_RESULT CountHook(RTS_UI32 hook, RTS_UINTPTR, RTS_UINTPTR)
-{
-    ++(hook == CH_INIT_EVENTS ? g_starts : g_stops);
-    return ERR_OK;
-}
-
 TEST(RuntimeBase, StartsWithTheFirstObjectAndStopsWithTheLast)
 {
-    static const RTS_RESULT registered = CmpQuorvinRegisterHookCallback(CountHook);
-    ASSERT_EQ(registered, ERR_OK);
-    g_starts = g_stops = 0;
+    // The older generation's two managers have taken both places for hook callbacks.
+    EXPECT_EQ(CmpQuorvinRegisterHookCallback([](RTS_UI32, RTS_UINTPTR, RTS_UINTPTR) { return ERR_OK; }), ERR_FAILED);
     for (int round = 1; round <= 2; ++round)
     {
         auto first = std::make_unique<CQuorvin>();
@@ -36,10 +27,10 @@ TEST(RuntimeBase, StartsWithTheFirstObjectAndStopsWithTheLast)
         std::make_unique<CQuorvin>(*first).reset(); // a copy is no user
         first.reset();
         EXPECT_TRUE(RuntimeRuns());
+        EXPECT_NE(arti::SymbolTableMan::Instance(), nullptr);
         second.reset();
         EXPECT_FALSE(RuntimeRuns());
-        EXPECT_EQ(g_starts, round);
-        EXPECT_EQ(g_stops, round);
+        EXPECT_EQ(arti::SymbolTableMan::Instance(), nullptr);
     }
 }
 
