@@ -124,8 +124,8 @@ QuorvinResult CorvaneHandlerGetApplicationCount(RTS_HANDLE hClient, RTS_UI32* pu
 QuorvinResult CorvaneHandlerGetApplicationList(RTS_HANDLE hClient, CorvaneAppName* pNames, RTS_UI32* pulCount)
 {
     return WithApplications(hClient, pulCount, [=](std::span<char*> names) {
-        if (pNames == nullptr && !names.empty())
-            return false;
+        if (pNames == nullptr)
+            return names.empty();
         for (size_t i = 0; i < names.size(); ++i)
         {
             FillText(pNames[i].szName, names[i]);
