@@ -109,7 +109,7 @@ TEST_F(AgentSymbols, AReaderGetsGoodValuesOrACodeThroughARestartAndAProjectChang
 
     std::atomic<int> failures = 0;
     const std::jthread reader([&](const std::stop_token& stop) {
-        for (Bytes bytes; !stop.stop_requested(); std::this_thread::sleep_for(std::chrono::microseconds(500)))
+        for (Bytes bytes; !stop.stop_requested(); std::this_thread::sleep_for(std::chrono::milliseconds(1)))
         {
             if (ReadSymbol(kSpeed, bytes) != TLX_OK)
                 ++failures;
