@@ -207,24 +207,25 @@ void FakeSymbols::WriteList(const Request& request, Reply& reply)
 void FakeSymbols::WriteByName(const Request& request, Reply& reply)
 {
     std::optional<Project::Place> place;
-    std::optional<size_t> offset;
+    const Tag* offsetTag = nullptr;
     uint16_t result = 0;
     for (const Tag& tag : request.children)
     {
         if (tag.id == 0x21)
         {
             place = m_project->Find(tag.Text());
-            offset.reset();
+            offsetTag = nullptr;
         }
         if (tag.id == 0x45)
-            offset = tag.U32();
+            offsetTag = &tag;
         if (tag.id != 0x1E)
             continue;
 
+        const size_t offset = offsetTag != nullptr ? offsetTag->U32() : 0;
         const size_t length = tag.U32();
         if (!place || (place->leaf->variable.access & 2) == 0)
             result = place ? kNoAccess : kNoSuchObject;
-        else if (offset ? *offset + length > place->value.size() : length != place->value.size())
+        else if (offsetTag != nullptr ? offset + length > place->value.size() : length != place->value.size())
             result = kWrongSize;
         if (result != 0)
         {
@@ -233,8 +234,8 @@ void FakeSymbols::WriteByName(const Request& request, Reply& reply)
         }
 
         const size_t taken = &tag == &request.children.back() ? std::min(length, m_options.writeLimit) : length;
-        std::ranges::copy(tag.Slice(4, taken), place->value.subspan(offset.value_or(0)).begin());
-        if (offset.value_or(0) + taken < place->value.size())
+        std::ranges::copy(tag.Slice(4, taken), place->value.subspan(offset).begin());
+        if (offset + taken < place->value.size())
         {
             reply.Add(0x46).U32(static_cast<uint32_t>(taken));
             result = plc::kMoreToCome;
