@@ -30,6 +30,14 @@ public:
     explicit Host(const FakeOldPlc& plc, const OldPlcDescription::Parameters& parameters = {},
                   RTS_UI32 reconnectMs = QUORVIN_INFINITE)
     {
+        Configure(plc, parameters, reconnectMs);
+    }
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+    ~Host() { HandlerExit(client); }
+
+    void Configure(const FakeOldPlc& plc, const OldPlcDescription::Parameters& parameters, RTS_UI32 reconnectMs) const
+    {
         PlcConfig config;
         config.pszName = new char[]{"Press"};
         config.bMotorola = plc.GetOptions().motorola;
@@ -37,9 +45,6 @@ public:
         config.ulReconnectTime = reconnectMs;
         EXPECT_EQ(HandlerSetConfig(client, &config, OldPlcDescription(plc, parameters).Get()), RESULT_OK);
     }
-    Host(const Host&) = delete;
-    Host& operator=(const Host&) = delete;
-    ~Host() { HandlerExit(client); }
 
     QuorvinResult Connect() const { return HandlerConnect(client, 30'000); }
 
@@ -167,7 +172,7 @@ TEST(OlderPlc, OfflineSymbolsGiveWayToThoseOfTheReturningPlc)
 {
     auto plc = std::make_unique<RunningOldPlc>();
     const uint16_t port = plc->Port();
-    const Host host(*plc, kCached, 1000);
+    const Host host(*plc, kCached, 600'000);
     ASSERT_EQ(host.Connect(), RESULT_OK);
     HandlerDisconnect(host.client);
     plc.reset();
@@ -177,6 +182,7 @@ TEST(OlderPlc, OfflineSymbolsGiveWayToThoseOfTheReturningPlc)
 
     RunningOldPlc returned({.port = port}, 0);
     LoadOtherProject(returned);
+    host.Configure(returned, kCached, 20); // ends the pause before the next try
     ASSERT_TRUE(WaitUntil([&] { return HandlerGetState(host.client) == STATE_RUNNING; }));
     EXPECT_THAT(host.SymbolNames(), ElementsAre(".Other"));
 }
