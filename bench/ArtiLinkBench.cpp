@@ -1,7 +1,8 @@
 // A small level-4 request against a bare TCP ping-pong, and the processor time of a driver that has nothing to do.
 #include "bench/Measuring.h"
+#include "quorvin/Arti.h"
 #include "tests/harness/Runtime.h"
-#include "tests/peers/OldPlcAddress.h"
+#include "tests/peers/FakeOldPlc.h"
 
 namespace quorvin::test
 {
@@ -10,10 +11,10 @@ namespace
 constexpr double kTargetRatio = 4;
 constexpr double kTargetPercent = 1;
 
-ARTIChannel Open(const FakeOldPlc& plc)
+ARTIChannel Open(uint16_t port)
 {
-    OldPlcAddress address(plc);
-    return ARTIOpenChannel(address.Type(), address.Descriptor(), 0, 0);
+    const ARTITcpIpDesc address{PeerSocket::kLoopbackIp, port};
+    return ARTIOpenChannel(ARTI_DRIVER_TCPIP_L4, &address, 0, 0);
 }
 
 void Level4RoundTrip(benchmark::State& state)
@@ -21,7 +22,7 @@ void Level4RoundTrip(benchmark::State& state)
     const auto unpin = Pin(state.range(0) != 0);
     const FakeOldPlc plc({.keepTraffic = false});
     const Runtime runtime;
-    const ARTIChannel channel = Open(plc);
+    const ARTIChannel channel = Open(plc.Port());
     const std::array<RTS_UI8, kPingPongSize> request{FakeOldPlc::kEchoService};
     std::array<RTS_UI8, kPingPongSize + 1> reply{};
     CompareWithPingPong(state, "level4", kTargetRatio, [&] {
@@ -33,9 +34,9 @@ BENCHMARK(Level4RoundTrip)->ArgName("pinned")->Arg(0)->Arg(1)->Iterations(50)->U
 
 void IdleDriver(benchmark::State& state)
 {
-    const FakeOldPlc plc({});
+    const PeerSocket listener = PeerSocket::Listen(); // a fake PLC's threads would poll, and count
     const Runtime runtime;
-    if (Open(plc) < 0)
+    if (Open(listener.Port()) < 0)
         return state.SkipWithError("no channel");
     MeasureIdleLoad(state, kTargetPercent);
 }

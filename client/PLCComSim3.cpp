@@ -1,4 +1,4 @@
-// The simulation's status, symbols and files.
+// The simulation's symbols.
 #include "client/PLCComSim3.h"
 
 #include "Components/CM/CMUtils.h"
@@ -7,7 +7,6 @@
 #include "support/Device.h"
 #include "support/Text.h"
 
-using device::Handled;
 using device::Trace;
 using device::TraceFailure;
 
@@ -21,59 +20,17 @@ std::string FileNameOf(const std::string& path)
     return name.substr(0, name.find('\0'));
 }
 
-PlcComResult HandledOnHost(PlcComResult* plResult, bool done)
-{
-    return Handled(plResult, done ? PLCCOM_OK : PLCCOM_FAILED);
-}
-
-PlcComResult CopyHostFile(const char* source, const char* destination, PlcComResult* plResult)
-{
-    RTS_SIZE copied = 0;
-    return HandledOnHost(plResult, source != nullptr && destination != nullptr &&
-                                       SysFileCopy(destination, source, &copied) == ERR_OK);
-}
-
 } // namespace
 
 CPLCComSim3::CPLCComSim3(const PlcConfig* pConfig, const PlcDeviceDesc* pDeviceDesc, RTS_HANDLE hLogFile)
-    : CPLCComBase(pConfig, pDeviceDesc, hLogFile),
+    : SimulatedDevice(pConfig, pDeviceDesc, hLogFile),
       m_bDontExpandSimpleTypeArrays(ParamListGetInt("DontExpandSimpleTypeArrays", 0, pDeviceDesc) != 0),
       m_bDontExpandComplexTypeArrays(ParamListGetInt("DontExpandComplexTypeArrays", 0, pDeviceDesc) != 0)
 {
     m_bSymbolsSorted = 0;
-    if (pConfig != nullptr)
-        m_ulInitStatus = PLCCOMSTATUS_OK;
 }
 
 CPLCComSim3::~CPLCComSim3() = default;
-
-PlcComResult CPLCComSim3::GetProjectName(char* pszBuffer, RTS_UI32 ulBufferLen)
-{
-    if (pszBuffer == nullptr || ulBufferLen == 0)
-        return PLCCOM_INVALID_PARAMETER;
-    if (m_pszProjectName == nullptr)
-        return PLCCOM_FAILED;
-    CopyText({pszBuffer, ulBufferLen}, m_pszProjectName);
-    return PLCCOM_OK;
-}
-
-PlcComResult CPLCComSim3::GetPlcStatus(RTS_UI32* pulPlcStatus)
-{
-    SetOptional(pulPlcStatus, m_ulPlcStatus);
-    return PLCCOM_OK;
-}
-
-PlcComResult CPLCComSim3::SetPlcStatus(RTS_UI32 ulPlcStatus)
-{
-    m_ulPlcStatus = ulPlcStatus;
-    return PLCCOM_OK;
-}
-
-PlcComResult CPLCComSim3::ResetPlc(RTS_UI32 /*ulResetCommand*/)
-{
-    m_ulPlcStatus = PLC_STATUS_STOP;
-    return PLCCOM_OK;
-}
 
 /// Looks in the symbol file path first, and leaves the last name it tried in `fileName`.
 std::optional<std::string> CPLCComSim3::ReadSymbolFile(std::string& fileName)
@@ -189,44 +146,4 @@ PlcComResult CPLCComSim3::GetSymbolAddress(RTS_UI32 ulSymbolIndex, char* pszMapp
     std::ranges::fill(buffer, '\0');
     CopyText(buffer, m_symbols->Address(ulSymbolIndex));
     return PLCCOM_OK;
-}
-
-PlcComResult CPLCComSim3::UploadFile(const char* pszPlcFile, const char* pszHostFile, PlcComResult* plResult)
-{
-    return CopyHostFile(pszPlcFile, pszHostFile, plResult);
-}
-
-PlcComResult CPLCComSim3::DownloadFile(const char* pszHostFile, const char* pszPlcFile, PlcComResult* plResult)
-{
-    return CopyHostFile(pszHostFile, pszPlcFile, plResult);
-}
-
-PlcComResult CPLCComSim3::FileRename(const char* pszOldFile, const char* pszNewFile, PlcComResult* plResult)
-{
-    return HandledOnHost(plResult, SysFileRename(pszOldFile, pszNewFile) == ERR_OK);
-}
-
-PlcComResult CPLCComSim3::FileDelete(const char* pszFile, PlcComResult* plResult)
-{
-    return HandledOnHost(plResult, SysFileDelete(pszFile) == ERR_OK);
-}
-
-PlcComResult CPLCComSim3::SendService(const RTS_UI8*, RTS_UI32, RTS_UI8**, RTS_UI32*)
-{
-    return PLCCOM_NOT_SUPPORTED;
-}
-
-PlcComResult CPLCComSim3::ReadDirectory(CDirInfo**, const char*, PlcComResult* plResult)
-{
-    return Handled(plResult, PLCCOM_NOT_SUPPORTED);
-}
-
-PlcComResult CPLCComSim3::ReloadBootproject(PlcComResult* plResult)
-{
-    return Handled(plResult, PLCCOM_NOT_SUPPORTED);
-}
-
-PlcComResult CPLCComSim3::GetProjectInfo(PlcProjectInfo**)
-{
-    return PLCCOM_NOT_SUPPORTED;
 }

@@ -86,13 +86,6 @@ PlcComResult CPLCComSim3::RemoveVarsFromVarList(PlcVarListHandle hVarList, const
     return PLCCOM_OK;
 }
 
-PlcComResult CPLCComSim3::SendVarList(PlcVarListHandle, RTS_HANDLE, RTS_HANDLE, RTS_UI32* pulComplete, RTS_I32,
-                                      RTS_UI32*)
-{
-    SetOptional(pulComplete, 1);
-    return PLCCOM_OK;
-}
-
 PlcComResult CPLCComSim3::GetVarList(PlcVarListHandle hVarList, PlcVarValue*** pppValues, RTS_UI32* pulNumOfValues)
 {
     VarList* list = FindList(hVarList);
@@ -105,11 +98,6 @@ PlcComResult CPLCComSim3::GetVarList(PlcVarListHandle hVarList, PlcVarValue*** p
     SetOptional(pppValues, list->values.Array());
     SetOptional(pulNumOfValues, list->values.Count());
     return PLCCOM_OK;
-}
-
-PlcComResult CPLCComSim3::GetValues(PlcVarListHandle hVarList, PlcVarValue*** pppValues, RTS_UI32* pulNumOfValues)
-{
-    return GetVarList(hVarList, pppValues, pulNumOfValues);
 }
 
 PlcComResult CPLCComSim3::WriteVarList(PlcVarListHandle hVarList, const RTS_UI8* const* ppbyValues)

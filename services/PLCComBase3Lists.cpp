@@ -267,8 +267,7 @@ PlcComResult CPLCComBase3::SendVarList(PlcVarListHandle hVarList, RTS_HANDLE /*h
 
 PlcComResult CPLCComBase3::GetVarList(PlcVarListHandle hVarList, PlcVarValue*** pppValues, RTS_UI32* pulNumOfValues)
 {
-    const PlcComResult result = SendVarList(hVarList, RTS_INVALID_HANDLE, RTS_INVALID_HANDLE, nullptr, 0, nullptr);
-    return result == PLCCOM_OK ? GetValues(hVarList, pppValues, pulNumOfValues) : result;
+    return device::SendAndGetValues(*this, hVarList, pppValues, pulNumOfValues);
 }
 
 PlcComResult CPLCComBase3::GetValues(PlcVarListHandle hVarList, PlcVarValue*** pppValues, RTS_UI32* pulNumOfValues)

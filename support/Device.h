@@ -77,6 +77,13 @@ inline PlcComResult Handled(PlcComResult* plResult, PlcComResult outcome)
     return PLCCOM_OK;
 }
 
+/// GetVarList for a device whose SendVarList returns only when the reply is in.
+inline PlcComResult SendAndGetValues(CPLCComBase& device, PlcVarListHandle list, PlcVarValue*** values, RTS_UI32* count)
+{
+    const PlcComResult sent = device.SendVarList(list, RTS_INVALID_HANDLE, RTS_INVALID_HANDLE, nullptr, 0, nullptr);
+    return sent == PLCCOM_OK ? device.GetValues(list, values, count) : sent;
+}
+
 /// How an operation with a trailing plResult ended.
 struct ServiceResult
 {

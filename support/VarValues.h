@@ -101,6 +101,13 @@ public:
         return found != m_lists.end() ? found->second.get() : nullptr;
     }
 
+    template <typename Function>
+    void ForEach(Function function) const
+    {
+        for (const auto& entry : m_lists)
+            function(*entry.second);
+    }
+
     bool Delete(const void* handle) { return m_lists.erase(handle) != 0; }
 
 private:

@@ -64,11 +64,17 @@ bool CallApplication(Channel& channel, Lock& lock, Function NetClientAppInterfac
     return true;
 }
 
-bool CallbackRunsElsewhere(const Channel& channel)
+enum class Thread
+{
+    This,
+    Another,
+};
+
+bool CallbackRunsOn(Thread thread, const Channel& channel)
 {
     for (const RunningCallback* running = channel.callbacks; running != nullptr; running = running->next)
     {
-        if (running->thread != CurrentThreadId())
+        if ((running->thread == CurrentThreadId()) == (thread == Thread::This))
             return true;
     }
     return false;
@@ -76,9 +82,11 @@ bool CallbackRunsElsewhere(const Channel& channel)
 
 void Detach(Channel& channel, Lock& lock)
 {
+    // Whoever detached first is waiting for this callback, and may be a callback itself.
+    if (std::exchange(channel.app, nullptr) == nullptr && CallbackRunsOn(Thread::This, channel))
+        return;
     const Reference reference(channel);
-    channel.app = nullptr;
-    g_callbackReturned.Wait(lock, [&] { return !CallbackRunsElsewhere(channel); });
+    g_callbackReturned.Wait(lock, [&] { return !CallbackRunsOn(Thread::Another, channel); });
 }
 
 /// Stops the channel. Only the first call tells the peer, and gives true.

@@ -54,7 +54,7 @@ RTS_RESULT NetClientCloseChannel(RTS_UI16 channel);
 /// attaches an application that is never called.
 RTS_RESULT NetClientRegisterAppInterface(RTS_UI16 channel, const NetClientAppInterface* app);
 
-/// Waits for callbacks that are running on other threads.
+/// Waits for callbacks that are running on other threads; of two callbacks that unregister, only the first waits.
 RTS_RESULT NetClientUnregisterAppInterface(RTS_UI16 channel, const NetClientAppInterface* app);
 
 RTS_RESULT NetClientGetStatus(RTS_UI16 channel, RTS_UI16* status, RTS_UI8* shift, RTS_UI32* progress, RTS_UI32* total);

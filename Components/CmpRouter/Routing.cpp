@@ -194,7 +194,7 @@ RTS_RESULT Router::RewriteForRouterInstance(const RouterInstance& from, RouterIn
     const size_t droppedWords = from.address.length + (to.HasRoomForSelector() ? 0 : 1);
     std::optional<NodeAddress> receiver = JoinAddress({datagram.receiver.subspan(droppedWords * kWordSize)});
     const std::optional<NodeAddress> sender = SenderSeenFrom(to, from, datagram.sender);
-    if (!receiver || !sender)
+    if (!receiver || !sender || receiver->length == 0) // an empty receiver would mean everyone
         return ERR_NO_ROUTE;
     if (to.HasRoomForSelector())
         SetSelector(MutableBytes(*receiver)[0], 0);

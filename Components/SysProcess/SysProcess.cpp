@@ -48,11 +48,6 @@ Process& ProcessOf(SysProcessHandle handle)
     return *static_cast<Process*>(handle);
 }
 
-RTS_RESULT ResultOf(bool succeeded)
-{
-    return succeeded ? ERR_OK : ERR_FAILED;
-}
-
 RTS_RESULT StartProcess(const std::string& program, const char* parameters, RTS_UI32 flags,
                         std::unique_ptr<Process>& started)
 {
@@ -67,7 +62,7 @@ RTS_RESULT OpenDocument(const process::CommandLine& line)
         return file == line.program ? ERR_BUFFER_SIZE : ERR_NO_MEMORY;
     if (line.parameters.size() > kMaxDocumentParametersLength)
         return ERR_BUFFER_SIZE;
-    return ResultOf(process::OpenWithShell(*file, std::string(line.parameters)));
+    return OkOrFailed(process::OpenWithShell(*file, std::string(line.parameters)));
 }
 
 RTS_RESULT Execute(std::string_view command, RTS_I32& answer)
@@ -122,7 +117,7 @@ RTS_RESULT SysProcessResume(SysProcessHandle process)
 {
     if (!IsValidHandle(process) || ProcessOf(process).IsOwn())
         return ERR_PARAMETER;
-    return ResultOf(ProcessOf(process).Resume());
+    return OkOrFailed(ProcessOf(process).Resume());
 }
 
 RTS_RESULT SysProcessTerminate(SysProcessHandle process)
@@ -141,7 +136,7 @@ RTS_RESULT SysProcessGetState(SysProcessHandle process, RTS_I32* state)
     const std::optional<bool> running = ProcessOf(process).IsRunning();
     if (running)
         *state = *running ? kProcessRunning : kProcessEnded;
-    return ResultOf(running.has_value());
+    return OkOrFailed(running.has_value());
 }
 
 RTS_UI32 SysProcessGetOSId(SysProcessHandle process, RTS_RESULT* result)
@@ -157,7 +152,7 @@ RTS_RESULT SysProcessSetPriority(SysProcessHandle process, RTS_UI32 priority)
                                     [priority](const PriorityBand& candidate) { return priority <= candidate.last; });
     if (!IsValidHandle(process) || band == std::end(kPriorityBands))
         return ERR_PARAMETER;
-    return ResultOf(ProcessOf(process).SetPriority(band->priorityClass));
+    return OkOrFailed(ProcessOf(process).SetPriority(band->priorityClass));
 }
 
 RTS_RESULT SysProcessGetPriority(SysProcessHandle process, RTS_UI32* priority)
@@ -170,7 +165,7 @@ RTS_RESULT SysProcessGetPriority(SysProcessHandle process, RTS_UI32* priority)
         if (band.priorityClass == priorityClass)
             *priority = band.reported;
     }
-    return ResultOf(priorityClass.has_value());
+    return OkOrFailed(priorityClass.has_value());
 }
 
 RTS_RESULT SysProcessSetProcessorId(SysProcessHandle process, RTS_UI32 processor)
@@ -178,7 +173,7 @@ RTS_RESULT SysProcessSetProcessorId(SysProcessHandle process, RTS_UI32 processor
     const RTS_UI32 count = process::ProcessorCount();
     if (!IsValidHandle(process) || processor == 0 || processor > count)
         return ERR_PARAMETER;
-    return ResultOf(count == 1 || ProcessOf(process).BindToProcessor(processor - 1));
+    return OkOrFailed(count == 1 || ProcessOf(process).BindToProcessor(processor - 1));
 }
 
 RTS_I32 SysProcessExecuteCommand(const char* command, RTS_RESULT* result)

@@ -11,7 +11,13 @@
 namespace sock::os
 {
 
-bool StartLibrary();
+struct LibraryVersion
+{
+    RTS_UI8 major = 1;
+    RTS_UI8 minor = 1;
+};
+
+bool StartLibrary(LibraryVersion version = {});
 bool StopLibrary();
 
 /// Why this thread's last call failed: the system's own number, and the result that stands for it.

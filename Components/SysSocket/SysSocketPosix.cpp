@@ -116,7 +116,7 @@ int FailTransfer(RTS_HANDLE socket)
 
 } // namespace
 
-bool StartLibrary()
+bool StartLibrary(LibraryVersion)
 {
     return true;
 }

@@ -67,10 +67,10 @@ long ClampToLong(RTS_UI32 value)
 
 } // namespace
 
-bool StartLibrary()
+bool StartLibrary(LibraryVersion version)
 {
     WSADATA description;
-    return WSAStartup(MAKEWORD(1, 1), &description) == 0;
+    return WSAStartup(MAKEWORD(version.major, version.minor), &description) == 0;
 }
 
 bool StopLibrary()

@@ -7,16 +7,6 @@
 using device::Trace;
 using device::TraceFailure;
 
-namespace
-{
-
-const char* Printable(const char* text)
-{
-    return text != nullptr ? text : "(null)";
-}
-
-} // namespace
-
 PlcComResult CPLCComARTI::LoadSymbols()
 {
     if (m_bSymbolsLoaded)
@@ -47,13 +37,13 @@ PlcComResult CPLCComARTI::LoadSymbolsOffline()
     RTS_UI32 count = 0;
     m_bSymbolsLoaded = m_pfSymARTILoadSymbolsOfflineEx(m_ulTimeout, 0, nullptr, &count, m_pszProjectName,
                                                        &m_hOfflineSymbols, m_pszPlcName) != 0;
-    const char* project = Printable(m_pszProjectName);
     if (!m_bSymbolsLoaded)
     {
-        TraceFailure(*this, "PLCCOMARTI: Loading symbols with m_pfSymARTILoadSymbolsOfflineEx() failed [%s]", project);
+        TraceFailure(*this, "PLCCOMARTI: Loading symbols with m_pfSymARTILoadSymbolsOfflineEx() failed [%s]",
+                     m_pszProjectName);
         return PLCCOM_FAILED;
     }
-    Trace(*this, "PLCCOMARTI: %s: Loading symbols offline successful (%ld symbols loaded)", project, count);
+    Trace(*this, "PLCCOMARTI: %s: Loading symbols offline successful (%ld symbols loaded)", m_pszProjectName, count);
     return PLCCOM_OK;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -7,6 +8,12 @@
 
 namespace quorvin::arti
 {
+
+/// Whether there is an array, and no null among its values.
+inline bool AreAllGiven(const RTS_UI8* const* values, size_t count)
+{
+    return values != nullptr && std::find(values, values + count, nullptr) == values + count;
+}
 
 /// The values of one WriteVars call, made safe to read at their symbols' full sizes, as the older PLCs need them.
 class ValuesToWrite

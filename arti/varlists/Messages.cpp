@@ -112,9 +112,10 @@ private:
 
     std::vector<std::byte> EncodeRequest() const
     {
-        std::vector<std::byte> request;
-        ByteWriter::Appending(request, std::endian::little).U16(IsRead() ? kServiceRead : kServiceWrite);
-        ByteWriter out = ByteWriter::Appending(request, m_format.order);
+        const int64_t size = kHeaderSize + PartCount() * kAddressSize + (IsRead() ? 0 : m_dataSize) + kProjectIdSize;
+        std::vector<std::byte> request(static_cast<size_t>(size));
+        ByteWriter out(request, m_format.order);
+        ByteWriter(out.Take(sizeof(uint16_t)), std::endian::little).U16(IsRead() ? kServiceRead : kServiceWrite);
         out.U32(static_cast<uint32_t>(m_parts.size()));
         for (const Part& part : m_parts)
         {

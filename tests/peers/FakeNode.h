@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -141,7 +142,9 @@ private:
     DatagramLink& m_link;
     const FakeNodeOptions m_options;
 
-    mutable std::mutex m_mutex;
+    /// On the heap: on the stack, the thread sanitizer takes it for an earlier test's lock at the same address.
+    const std::unique_ptr<std::mutex> m_mutexStorage = std::make_unique<std::mutex>();
+    std::mutex& m_mutex = *m_mutexStorage;
     std::map<NodeFault, Fault> m_faults;
     std::minstd_rand m_random;
     std::optional<LinkPacket> m_heldIncoming;

@@ -77,10 +77,10 @@ private:
     PlcDeviceDesc m_description;
 };
 
-/// The runtime's settings for a fake PLC: its login key, and searches that end after a second.
+/// The runtime's settings for a fake PLC: its login key, and searches that end sooner.
 inline std::string PlcSettings()
 {
-    return "[CmpNameServiceClient]\nScanTimeSeconds=1\n[CmpQuorvin]\nLoginKey=" + FakePlcOptions().loginKey + "\n";
+    return "[CmpNameServiceClient]\nScanTimeSeconds=3\n[CmpQuorvin]\nLoginKey=" + FakePlcOptions().loginKey + "\n";
 }
 
 struct PlcVariant

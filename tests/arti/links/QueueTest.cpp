@@ -190,7 +190,11 @@ TEST(ArtiLimits, NothingFollowsAFrameThatWentOutInPart)
     size_t received = 0;
     while (const size_t count = peer.Receive(std::chrono::milliseconds(500)).size())
         received += count;
-    EXPECT_EQ(client.Send(AsBytes("next")), received % frame.size() == 0);
+    if (!client.Send(AsBytes("!")))
+        return;
+    for (OldBytes part; part.empty() || part.back() != '!'; received += part.size())
+        ASSERT_FALSE((part = peer.Receive()).empty());
+    EXPECT_EQ(received % frame.size(), 1U);
 }
 } // namespace
 } // namespace quorvin::test

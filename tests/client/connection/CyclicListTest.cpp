@@ -224,13 +224,14 @@ TEST_F(CyclicList, HostsThatReadAndRedefineThroughReconnectsSeeOnlyGoodValues)
         while (!done)
         {
             RTS_HANDLE list = client->CycDefineVarList(&name, 1, 1);
-            for (int i = 0; i < 20; ++i)
+            ScriptedPlc::Value value;
+            do
             {
-                const ScriptedPlc::Value value = Cached(list, 0);
-                EXPECT_TRUE(value.empty() || value[0] == 1);
-                seen += static_cast<int>(value.size());
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                value = Cached(list, 0);
+            } while (value.empty() && client->CycIsListValid(list) == 1);
+            EXPECT_TRUE(value.empty() || value[0] == 1);
+            seen += static_cast<int>(value.size());
             client->CycDeleteVarList(list);
         }
     };

@@ -1,0 +1,2 @@
+// A soft PLC without an access lock.
+#include "tests/modules/DrevonExports.h"

@@ -1,0 +1,27 @@
+#include <dlfcn.h>
+
+#include "tests/peers/StandIn.h"
+
+namespace quorvin::test::standin
+{
+void* Load(const std::string& path)
+{
+    return dlopen(path.c_str(), RTLD_NOW);
+}
+
+void* Find(void* module, const char* name)
+{
+    return dlsym(module, name);
+}
+
+void Unload(void* module, const std::string& /*path*/)
+{
+    dlclose(module);
+}
+
+void PostToWindow(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    using Post = int (*)(void*, uint32_t, uintptr_t, intptr_t);
+    (*static_cast<Post*>(window))(window, message, wParam, lParam);
+}
+} // namespace quorvin::test::standin
