@@ -88,13 +88,14 @@ public:
 
     bool Build()
     {
+        std::ranges::reverse(m_config.nodes);
         Footprint total;
-        for (auto node = m_config.nodes.rbegin(); node != m_config.nodes.rend(); ++node)
+        for (const NodeEntry& node : m_config.nodes)
         {
-            Type* type = FindType(node->type);
+            Type* type = FindType(node.type);
             if (type == nullptr || !Measure(*type))
                 return false;
-            total.Add(type->footprint, node->name.size());
+            total.Add(type->footprint, node.name.size());
         }
         if (total.Bytes() > m_options.memoryLimit)
             return false;
@@ -103,8 +104,8 @@ public:
         m_symbols.m_entries.reserve(static_cast<size_t>(total.symbols));
         m_symbols.m_descriptions.reserve(static_cast<size_t>(total.symbols));
         m_symbols.m_image.resize(static_cast<size_t>(total.imageBytes));
-        for (auto node = m_config.nodes.rbegin(); node != m_config.nodes.rend(); ++node)
-            ExpandNode(*node);
+        for (NodeEntry& node : m_config.nodes)
+            ExpandNode(node);
         return true;
     }
 
