@@ -32,6 +32,7 @@ private:
 };
 
 /// Declares a member that is bound by its own name, in a struct whose first member is `module`.
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the arguments make a type
 #define MODULE_FUNCTION(Result, Name, Parameters)                                                                      \
     ModuleFunction<Result Parameters> Name                                                                             \
     {                                                                                                                  \
