@@ -32,10 +32,12 @@ private:
 };
 
 /// Declares a member that is bound by its own name, in a struct whose first member is `module`.
+// NOLINTBEGIN(bugprone-macro-parentheses): the arguments make a type
 #define MODULE_FUNCTION(Result, Name, Parameters)                                                                      \
     ModuleFunction<Result Parameters> Name                                                                             \
     {                                                                                                                  \
         module, #Name                                                                                                  \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 } // namespace quorvin::arti

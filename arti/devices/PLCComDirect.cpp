@@ -150,15 +150,19 @@ std::unique_ptr<CPLCComDirect::VarList> CPLCComDirect::Define(const char* const*
     if (names == nullptr || CheckProjectIds() != PLCCOM_OK)
         return nullptr;
     auto list = std::make_unique<VarList>(m_runtime, names, count);
-    return list->handle != nullptr ? std::move(list) : nullptr;
+    if (list->handle == nullptr)
+        return nullptr;
+    return list;
 }
 
 PlcVarListHandle CPLCComDirect::DefineVarList(const char* const* ppszSymbols, RTS_UI32 ulNumOfSymbols,
                                               RTS_I32 /*bCheckDataChange*/)
 {
-    return NoThrow(nullptr, [&] {
+    return NoThrow(nullptr, [&]() -> PlcVarListHandle {
         std::unique_ptr<VarList> list = Define(ppszSymbols, ulNumOfSymbols);
-        return list != nullptr ? m_lists.Add(std::move(list)) : nullptr;
+        if (list == nullptr)
+            return nullptr;
+        return m_lists.Add(std::move(list));
     });
 }
 
