@@ -206,10 +206,20 @@ TEST_F(Lifecycle, LoadsAndUnloadsAModuleWhileTheCycleRuns)
         EXPECT_EQ(g_linked->Take(), (Hooks{25, 23, 24, 24}));
     }
 
-    RTS_RESULT result = ERR_OK;
-    EXPECT_EQ(CMLoadComponent("Absent", &result), RTS_INVALID_HANDLE);
-    EXPECT_EQ(result, ERR_FAILED);
     EXPECT_THROW(Resolve<RTS_I32()>("ModuleAnswer"), std::runtime_error);
+}
+
+TEST_F(Lifecycle, RefusesAModuleThatIsMissingHasNoEntryFunctionOrFailsInIt)
+{
+    const Runtime runtime;
+    for (const std::string& name : {std::string("Absent"), ModulePath("Answer"), ModulePath("BrokenComponent")})
+    {
+        RTS_RESULT result = ERR_OK;
+        EXPECT_EQ(CMLoadComponent(name.c_str(), &result), RTS_INVALID_HANDLE) << name;
+        EXPECT_EQ(result, ERR_FAILED) << name;
+        EXPECT_EQ(CMGetComponentByName(name.c_str(), nullptr), RTS_INVALID_HANDLE) << name;
+    }
+    EXPECT_TRUE(Logged("Init function failed of <cmp>"));
 }
 
 TEST_F(Lifecycle, ExitAndUnloadWaitForAHookThatIsStillRunning)
