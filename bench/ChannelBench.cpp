@@ -221,8 +221,7 @@ void Echo(benchmark::State& state)
     };
     const FakeNode node(link, {.tuning = {.window = kWindow}, .onRequest = echo});
 
-    // Looking at the host's addresses allocates, and so does the logger in the communication cycle. Neither is work of
-    // a channel, and one that loses nothing does without the cycle.
+    // Looking at the host's addresses allocates, but is no work of a channel. One that loses nothing needs no cycle.
     const Runtime runtime("[CmpChannelMgr]\nWindowSize=" + std::to_string(kWindow) +
                           "\n[CmpBlkDrvUdp]\nUdpSysSocketUpdateCycleTime=0");
     Runtime::Load(Transport::kDriver);
@@ -255,5 +254,18 @@ void Configure(benchmark::internal::Benchmark* echo)
 }
 BENCHMARK_TEMPLATE(Echo, Tcp)->Apply(Configure);
 BENCHMARK_TEMPLATE(Echo, Udp)->Apply(Configure);
+
+/// The communication cycle runs a hundred times a second for as long as the host does.
+void IdleCycle(benchmark::State& state)
+{
+    const Runtime runtime;
+    Runtime::Cycle();
+    const size_t before = g_allocations;
+    for ([[maybe_unused]] auto round : state)
+        Runtime::Cycle();
+    const size_t allocations = g_allocations - before;
+    state.counters["allocations_target_0"] = static_cast<double>(allocations);
+}
+BENCHMARK(IdleCycle)->Iterations(1000);
 } // namespace
 } // namespace quorvin::test

@@ -30,7 +30,7 @@ RTS_RESULT WithLoggers(LoggerHandle handle, Action action)
         return WithLogger(handle, action);
 
     return NoThrow(ERR_NO_MEMORY, [&] {
-        for (const LoggerPtr& logger : AllLoggers())
+        for (LoggerPtr logger = NextLogger(nullptr); logger; logger = NextLogger(logger))
         {
             if (const RTS_RESULT result = action(*logger); result != ERR_OK)
                 return result;

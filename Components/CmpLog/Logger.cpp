@@ -66,8 +66,8 @@ RTS_UI32 TimestampKind(RTS_UI32 options)
     return 0;
 }
 
-Logger::Logger(const LoggerOptions& options)
-    : m_options(options), m_slots(AllocateSlots(options.maxEntries)), m_ring(m_slots)
+Logger::Logger(const LoggerOptions& options, RTS_UI64 position)
+    : m_options(options), m_position(position), m_slots(AllocateSlots(options.maxEntries)), m_ring(m_slots)
 {
     m_options.name[kLoggerNameSize - 1] = '\0';
     if (options.path != nullptr)

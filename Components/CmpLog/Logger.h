@@ -24,9 +24,12 @@ class Logger
 {
 public:
     /// Throws std::bad_alloc when there is no room for the ring.
-    explicit Logger(const LoggerOptions& options);
+    Logger(const LoggerOptions& options, RTS_UI64 position);
 
     LoggerHandle Handle() { return &m_options; }
+
+    /// Its place in the order of creation.
+    RTS_UI64 Position() const { return m_position; }
 
     /// In place, for backends; everyone else takes a copy.
     const LoggerOptions& LiveOptions() const { return m_options; }
@@ -89,6 +92,7 @@ private:
     void Release(Backend& backend);
 
     LoggerOptions m_options; // first: the handle is the address of both
+    const RTS_UI64 m_position;
     std::string m_path;
     std::atomic<bool> m_closed = false;
 

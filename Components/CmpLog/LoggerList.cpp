@@ -1,5 +1,7 @@
 #include "Components/CmpLog/LoggerList.h"
 
+#include <vector>
+
 #include "Components/CM/ComponentIds.h"
 #include "support/NeverDestroyed.h"
 #include "support/Scope.h"
@@ -22,6 +24,7 @@ constexpr LoggerOptions kStandardOptions = {
 struct List
 {
     bool isOpen = false;
+    RTS_UI64 created = 0;
     std::vector<LoggerPtr> loggers; ///< in the order of creation
     LoggerPtr standard;
 };
@@ -73,7 +76,7 @@ LoggerHandle Create(const LoggerOptions& options, RTS_RESULT* result)
     if (options.maxEntries == 0)
         return NoHandle(result, ERR_PARAMETER);
 
-    const LoggerPtr logger = g_list->loggers.emplace_back(std::make_shared<Logger>(options));
+    const LoggerPtr logger = g_list->loggers.emplace_back(std::make_shared<Logger>(options, ++g_list->created));
     lock.unlock();
     LogOptionsOf(*logger);
     return WithResult(logger->Handle(), result);
@@ -129,13 +132,13 @@ void OpenLoggerList()
     if (g_list->standard)
         return;
 
-    const auto standard = std::make_shared<Logger>(kStandardOptions);
+    const auto standard = std::make_shared<Logger>(kStandardOptions, ++g_list->created);
     for (LogRing::Number number = g_earlyRing.Oldest(); number < g_earlyRing.Next(); ++number)
     {
         LogEntry entry = g_earlyRing[number];
         standard->Add(entry);
     }
-    g_list->loggers.insert(g_list->loggers.begin(), standard);
+    g_list->loggers.push_back(standard);
     g_list->standard = standard;
     g_list->isOpen = true;
     g_earlyRing = LogRing(g_earlySlots);
@@ -147,7 +150,7 @@ void OpenLoggerList()
 
 void CloseLoggerList()
 {
-    for (const LoggerPtr& logger : AllLoggers())
+    for (LoggerPtr logger = NextLogger(nullptr); logger; logger = NextLogger(logger))
         LogDelete(logger->Handle());
 
     const std::lock_guard lock(g_mutex);
@@ -176,10 +179,12 @@ LoggerPtr FindLogger(LoggerHandle handle)
     return found != g_list->loggers.end() ? *found : nullptr;
 }
 
-std::vector<LoggerPtr> AllLoggers()
+LoggerPtr NextLogger(const LoggerPtr& current)
 {
     const std::lock_guard lock(g_mutex);
-    return g_list->loggers;
+    const auto next =
+        std::ranges::upper_bound(g_list->loggers, current ? current->Position() : 0, {}, &Logger::Position);
+    return next != g_list->loggers.end() ? *next : nullptr;
 }
 
 bool StandardLoggerRejects(RTS_UI32 classId)

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include "Components/CmpLog/Logger.h"
 #include "support/Scope.h"
@@ -27,7 +26,9 @@ bool StoreEarlyEntry(const LogEntry& entry);
 void DropEarlyEntries();
 
 LoggerPtr FindLogger(LoggerHandle handle);
-std::vector<LoggerPtr> AllLoggers();
+
+/// The next live logger after one that may have been deleted since; for null, the first.
+LoggerPtr NextLogger(const LoggerPtr& current);
 
 /// Takes no lock. False also when it cannot tell.
 bool StandardLoggerRejects(RTS_UI32 classId);

@@ -122,7 +122,7 @@ void ApplyLoggerSettings()
 void AttachWhereConfigured(ClassId classId)
 {
     int index = 0;
-    for (const LoggerPtr& logger : AllLoggers())
+    for (LoggerPtr logger = NextLogger(nullptr); logger; logger = NextLogger(logger))
     {
         const std::vector<ClassId> classes = ConfiguredBackends(index++);
         if (std::find(classes.begin(), classes.end(), classId) != classes.end())

@@ -246,6 +246,24 @@ TEST_F(Logger, DeleteWaitsForARunningDump)
     m_runtime->StopCycling();
 }
 
+TEST_F(Logger, ACycleReachesEveryLoggerThoughAnEarlierOneIsDeletedMeanwhile)
+{
+    const LoggerHandle first = Create(0);
+    for (const char* name : {"second", "third"})
+    {
+        const LoggerOptions options = WarningLogger(name, kLogDumpCyclic);
+        const LoggerHandle logger = LogCreate(&options, nullptr);
+        LogRegisterBackend(logger, kRecorderClass);
+        Warn(logger, name);
+    }
+    m_recorder.onWrite = [first] {
+        LogDelete(first);
+        return ERR_OK;
+    };
+    Runtime::Cycle();
+    EXPECT_THAT(m_recorder.texts, ElementsAre("second", "third"));
+}
+
 TEST_F(Logger, PostsEveryStoredEntry)
 {
     const LoggerHandle logger = Create(0);
