@@ -45,7 +45,7 @@ ApiFunctionEntry IecRow(const char* name, RTS_UI32 version, RTS_UI32 signature =
 }
 
 /// A row of the C table: a function under its own name.
-#define C_ROW(function) ApiRow(&function, #function)
+#define C_ROW(function) ApiRow(&(function), #function)
 
 /// The table of a component that offers no function of one kind.
 inline constexpr ApiFunctionEntry kNoFunctions[] = {{}};
