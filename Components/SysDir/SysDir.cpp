@@ -218,12 +218,13 @@ RTS_RESULT SysDirSetCurrent(const char* name)
 namespace
 {
 
-/// A name from an IEC program leads into the IEC directories. Only a refusal is final: else it is used as given.
+/// A name from an IEC program leads into the IEC directories. One that is refused or too long for them must not get a
+/// second chance outside; after any other failure it is used as given.
 MappedName IecName(std::string_view name)
 {
     char directory[kSysFileNameSize];
     const RTS_RESULT result = SysFileGetIecPath2(std::string(name).c_str(), 0, directory, sizeof(directory));
-    if (result == ERR_NO_ACCESS)
+    if (result == ERR_NO_ACCESS || result == ERR_BUFFER_SIZE)
         return {result};
     if (result != ERR_OK)
         return {.name = std::string(name)};

@@ -137,6 +137,22 @@ TEST(NameMapping, NeverCutsALongName)
     EXPECT_TRUE(fs::is_empty("."));
 }
 
+TEST(NameMapping, KeepsTheLongestPathAndFilterWhole)
+{
+    const std::string path(254, 'p');
+    const std::string filter = std::string(96, 'f') + ".app";
+    const Runtime runtime("[SysFile]\nFilePath=boot, " + filter + "\nPlaceholderFilePath=" + path +
+                          "\nPlaceholderFilePath.View=1\n");
+
+    char buffer[256];
+    ASSERT_EQ(SysFileGetPath(filter.c_str(), buffer, sizeof(buffer)), ERR_OK);
+    EXPECT_STREQ(buffer, "boot/");
+    RTS_RESULT result = ERR_FAILED;
+    SysFileGetFirstConfiguredPath(buffer, sizeof(buffer), nullptr, 0, &result);
+    ASSERT_EQ(result, ERR_OK);
+    EXPECT_EQ(buffer, path + '/');
+}
+
 TEST(NameMapping, KeepsIecProgramsInTheirOwnDirectory)
 {
     const Runtime runtime("[SysFile]\nIecFilePath=iec\nForceIecFilePath=1\n");
@@ -167,6 +183,7 @@ TEST(NameMapping, KeepsIecProgramsInTheirOwnDirectory)
     EXPECT_TRUE(fs::exists("iec/a.txt") && fs::is_directory("iec/sub"));
     EXPECT_EQ(open("iec/../out"), ERR_NO_ACCESS);
     EXPECT_EQ(createDirectory("iec/../out"), ERR_NO_ACCESS);
+    EXPECT_EQ(createDirectory(("." + std::string(250, '/') + "out").c_str()), ERR_BUFFER_SIZE);
     EXPECT_FALSE(fs::exists("out"));
 }
 
