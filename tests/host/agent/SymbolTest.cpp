@@ -85,6 +85,25 @@ TEST_F(AgentSymbols, AreReadAndWritten)
     EXPECT_EQ(m_symbols.ListCount(), 0u);
 }
 
+TEST_F(AgentSymbols, MayRepeatUntilTheyOutnumberThoseOfThePlc)
+{
+    m_symbols.Load({{kSpeed, plc::Dint()}});
+    m_symbols.Set<int32_t>(kSpeed, 0x04030201);
+    Declare({.polling = 20, .connect = 2000}, kPlc, PlcStation::kIpAddress, "anna", "secret");
+    for (const char* sector : {"deleted", "s"})
+    {
+        ASSERT_EQ(TLX_NewSymdataSector(kPlc, sector, OnSector), TLX_OK);
+        ASSERT_EQ(TLX_AddSymbolToSector(kPlc, sector, kSpeed), TLX_OK);
+    }
+    ASSERT_EQ(TLX_DelSymdataSector(kPlc, "deleted"), TLX_OK);
+    ASSERT_EQ(TLX_StartDataPolling(), TLX_OK);
+
+    ASSERT_TRUE(Reports("s", TLX_OK));
+    EXPECT_EQ(m_lastCount, 2u);
+    EXPECT_TRUE(Becomes(kSpeed, {1, 2, 3, 4}));
+    EXPECT_THAT(Codes("deleted"), ElementsAre());
+}
+
 TEST_F(AgentSymbols, OneThatIsMissingKeepsAllFromBeingRead)
 {
     Start({kSpeed, "App.Main.other"});
