@@ -3,7 +3,7 @@
  *
  * Any thread may call any function. Texts and data are copied, and stay the caller's. Unless a function says otherwise,
  * callbacks run on the agent's threads with none of its locks held: they may read and write values, and they hold up
- * the polling for as long as they take. Stop polling before unloading the library. */
+ * the polling for as long as they take. They must not throw. Stop polling before unloading the library. */
 #ifndef QUORVIN_AGENT_H
 #define QUORVIN_AGENT_H
 

@@ -253,7 +253,7 @@ TEST_F(AgentModbus, EveryAcceptedWriteGetsOneCallback)
     EXPECT_EQ(m_plc.Requests(kWrite).size(), 3u);
 }
 
-TEST_F(AgentModbus, CallbacksMayUseTheAgentAndThrowAndWritesStarveNoRead)
+TEST_F(AgentModbus, CallbacksMayUseTheAgentAndWritesStarveNoRead)
 {
     m_inCallback = [](const std::string& source) {
         EXPECT_EQ(TLX_StopDataPolling(), TLX_POLLING_RUNS);
@@ -261,7 +261,6 @@ TEST_F(AgentModbus, CallbacksMayUseTheAgentAndThrowAndWritesStarveNoRead)
         if (source == "connect" || source == "write")
             WriteMemory("%MW0", 1, {1, 2});
         ReadMemory("%MD1", 1);
-        throw std::runtime_error("host");
     };
     Start({});
     EXPECT_TRUE(WaitUntil([&] { return Codes("write").size() > 20 && Codes("m").size() > 20; }));
