@@ -5,6 +5,7 @@
 
 #include "Components/SysTimeRtc/SysTimeRtc.h"
 #include "arti/devices/ValuesToWrite.h"
+#include "arti/symbols/DirectAddress.h"
 #include "support/Device.h"
 
 using namespace quorvin::arti;
@@ -24,6 +25,15 @@ std::span<const DrevonSymbol> SymbolsOf(const DrevonLibrary& runtime)
     if (runtime.SymGetAllSymbols(&records, &count) != 1 || records == nullptr)
         return {};
     return {records, count};
+}
+
+/// 0 for a name that is neither a symbol nor a direct address.
+RTS_UI32 DeclaredSize(SymbolArray& symbols, const char* name)
+{
+    if (const PlcSymbolDesc* symbol = symbols.Find(name))
+        return symbol->ulSize;
+    const std::optional<DirectAddress> address = ParseDirectAddress(TextOrEmpty(name));
+    return address ? address->size : 0;
 }
 
 } // namespace
@@ -49,7 +59,8 @@ struct CPLCComDirect::VarList
     const DrevonLibrary& runtime;
     RTS_HANDLE handle;
     RTS_UI32 count;
-    VarValues values; ///< sized by the first GetValues
+    std::vector<RTS_UI32> declaredSizes; ///< what a host reads of each record, however short the present value is
+    VarValues values;                    ///< sized by the first GetValues
 };
 
 CPLCComDirect::CPLCComDirect(const PlcConfig* pConfig, const PlcDeviceDesc* pDevice, RTS_HANDLE hLogger)
@@ -87,6 +98,11 @@ PlcComResult CPLCComDirect::Open()
 
 PlcComResult CPLCComDirect::CheckProjectIds()
 {
+    return CompareProject(m_ulProjectId);
+}
+
+PlcComResult CPLCComDirect::CompareProject(RTS_UI32& projectId) const
+{
     if (!m_runtime.SymGetAllSymbols)
         return PLCCOM_FAILED;
     if (const std::lock_guard access(m_runtime); SymbolsOf(m_runtime).empty())
@@ -95,10 +111,10 @@ PlcComResult CPLCComDirect::CheckProjectIds()
     const auto& getIdentity = m_runtime.SymGetIdentity ? m_runtime.SymGetIdentity : m_runtime.CtrlGetIdentity;
     if (!getIdentity)
         return PLCCOM_FAILED;
-    const RTS_UI32 previous = std::exchange(m_ulProjectId, getIdentity());
-    if (m_ulProjectId == kNoProject)
+    const RTS_UI32 previous = std::exchange(projectId, getIdentity());
+    if (projectId == kNoProject)
         return PLCCOM_NO_PROGRAM;
-    return m_ulProjectId == previous ? PLCCOM_OK : PLCCOM_PROJECT_CHANGED;
+    return projectId == previous ? PLCCOM_OK : PLCCOM_PROJECT_CHANGED;
 }
 
 PlcComResult CPLCComDirect::GetPlcStatus(RTS_UI32* pulPlcStatus)
@@ -136,7 +152,9 @@ PlcComResult CPLCComDirect::FetchSymbols()
 
 PlcComResult CPLCComDirect::GetSymbols(PlcSymbolDesc** ppSymbolList, RTS_UI32* pulNumOfSymbols)
 {
-    if (pulNumOfSymbols == nullptr || CheckProjectIds() != PLCCOM_OK)
+    // A failure here makes the connection reload nothing, so a change is left for its own check to find.
+    RTS_UI32 projectId = m_ulProjectId;
+    if (pulNumOfSymbols == nullptr || CompareProject(projectId) != PLCCOM_OK)
         return PLCCOM_FAILED;
     if (const PlcComResult result = FetchSymbols(); result != PLCCOM_OK)
         return result;
@@ -160,8 +178,10 @@ PlcVarListHandle CPLCComDirect::DefineVarList(const char* const* ppszSymbols, RT
 {
     return NoThrow(nullptr, [&]() -> PlcVarListHandle {
         std::unique_ptr<VarList> list = Define(ppszSymbols, ulNumOfSymbols);
-        if (list == nullptr)
+        if (list == nullptr || FetchSymbols() != PLCCOM_OK)
             return nullptr;
+        for (const char* name : std::span(ppszSymbols, ulNumOfSymbols))
+            list->declaredSizes.push_back(DeclaredSize(m_symbols, name));
         return m_lists.Add(std::move(list));
     });
 }
@@ -212,7 +232,8 @@ PlcComResult CPLCComDirect::GetValues(PlcVarListHandle hVarList, PlcVarValue*** 
     for (RTS_UI32 i = 0; i < list->count; ++i)
     {
         const DrevonValue& entry = (*entries)[i];
-        if (i == list->values.Count() && !NoThrow([&] { list->values.Append(entry.ulSize); }))
+        const RTS_UI32 recordSize = std::max(RTS_UI32{entry.ulSize}, list->declaredSizes[i]);
+        if (i == list->values.Count() && !NoThrow([&] { list->values.Append(recordSize); }))
             return PLCCOM_NO_MEMORY;
         if (entry.ulSize > list->values.Bytes(i).size())
             return PLCCOM_FAILED;

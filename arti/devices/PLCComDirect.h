@@ -44,6 +44,9 @@ private:
 
     SysModuleHandle LoadRuntime();
 
+    /// Compares the id with that of the running project, and replaces it by that.
+    PlcComResult CompareProject(RTS_UI32& projectId) const;
+
     /// Copies the runtime's symbols, unless that has been done.
     PlcComResult FetchSymbols();
 

@@ -29,6 +29,7 @@ TEST_P(SoftPlc, ReportsAProjectChangeOnce)
     EXPECT_EQ(device->IsSymbolListSorted(), 1);
 
     plc.LoadProject(2, {{".Z", "INT", 2}, {".A", "INT", 2}});
+    EXPECT_THAT(SymbolNames(*device), ElementsAre()) << "browsing must not use the report up";
     EXPECT_EQ(device->CheckProjectIds(), PLCCOM_PROJECT_CHANGED);
     EXPECT_EQ(device->CheckProjectIds(), PLCCOM_OK);
     EXPECT_THAT(SymbolNames(*device), ElementsAre(".Counter", ".Message", ".Running"));
@@ -48,6 +49,12 @@ TEST_P(SoftPlc, ReportsAProjectChangeOnce)
 TEST_P(SoftPlc, ShortValuesAreNotOverRead)
 {
     ExpectShortValuesAreNotOverRead(*device);
+}
+
+TEST_P(SoftPlc, ARecordHasItsSymbolsSizeWhileTheValueIsShorter)
+{
+    plc.SetValue(".Message", "hi");
+    EXPECT_EQ(Read(*device, ".Message", 21), "hi" + std::string(19, '\0'));
 }
 
 TEST_P(SoftPlc, ReportsWhatTheRuntimeRefuses)
