@@ -1,6 +1,8 @@
 #include "client/ValueSizes.h"
 
+#include "arti/symbols/DirectAddress.h"
 #include "client/OnlineAccess.h"
+#include "support/Text.h"
 
 namespace quorvin
 {
@@ -8,6 +10,17 @@ namespace
 {
 
 constexpr RTS_UI32 kRefusedVariableSize = 0xFFFFFFFF;
+
+/// The older devices take direct addresses, which need no symbol; one that is named like an address yields no more than
+/// that address holds.
+ValueSize SizeByName(CQuorvin& client, const char* name)
+{
+    PlcSymbolDesc symbol;
+    const bool listed = client.GetItem(name, &symbol) == RESULT_OK;
+    if (const auto address = arti::ParseDirectAddress(TextOrEmpty(listed ? symbol.pszName : name)))
+        return listed ? std::min(symbol.ulSize, address->size) : address->size;
+    return listed ? ValueSize(RTS_UI32{symbol.ulSize}) : std::nullopt;
+}
 
 } // namespace
 
@@ -28,10 +41,7 @@ std::vector<ValueSize> QueryValueSizes(CQuorvin& client, const OnlineAccess& acc
     }
 
     for (RTS_UI32 i = 0; i < count; ++i)
-    {
-        if (PlcSymbolDesc symbol; client.GetItem(names[i], &symbol) == RESULT_OK)
-            sizes[i] = symbol.ulSize;
-    }
+        sizes[i] = SizeByName(client, names[i]);
     return sizes;
 }
 

@@ -18,8 +18,14 @@ struct LessIgnoringCase
     }
 };
 
+/// The older devices take a size of 0 as none, and fill the rest of a short text with zeros.
+bool WritesWholeVariables(InterfaceType type)
+{
+    return type == IT_SIMULATION || type == IT_ARTI || type == IT_GATEWAY || type == IT_DIRECT;
+}
+
 /// A text that comes without a size may end before its variable does, and the device has then filled that with zeros.
-void StoreWritten(CycVarList& list, size_t index, const RTS_UI8* value, const RTS_UI32* size)
+void StoreWritten(CycVarList& list, size_t index, const RTS_UI8* value, const RTS_UI32* size, bool wholeVariable)
 {
     const CycVarList::Entry& entry = list.entries[index];
     if (list.ppValues == nullptr || !entry.size)
@@ -27,9 +33,11 @@ void StoreWritten(CycVarList& list, size_t index, const RTS_UI8* value, const RT
 
     const MutableByteView cached = list.Value(index);
     size_t length = cached.size();
-    if (size != nullptr)
+    if (size != nullptr && (*size != 0 || !wholeVariable))
     {
         length = std::min(length, StoredSize(*size));
+        if (wholeVariable)
+            std::ranges::fill(cached, std::byte{0});
     }
     else if (PlcSymbolDesc symbol; list.pOwner->GetItem(entry.name.get(), &symbol) == RESULT_OK)
     {
@@ -65,7 +73,8 @@ void CyclicLists::WriteThrough(std::span<const char* const> names, const RTS_UI8
             const auto found = written.find(list->ppszSymbols[index]);
             if (found == written.end())
                 continue;
-            StoreWritten(*list, index, values[found->second], sizes != nullptr ? &sizes[found->second] : nullptr);
+            StoreWritten(*list, index, values[found->second], sizes != nullptr ? &sizes[found->second] : nullptr,
+                         WritesWholeVariables(m_connection.m_deviceType));
             list->pulVarFlags[index] |= PLCCOM_VAR_WRITTEN;
         }
         m_connection.m_owner.CycDetectChanges(list.get());

@@ -41,10 +41,14 @@ bool FitValues(ARTIChannel channel, std::span<const char* const> names, ValuesTo
         {
             bool fits = true;
             if (const std::optional<DirectAddress> address = ParseDirectAddress(TextOrEmpty(names[i])))
+            {
                 fits = values.FitTo(i, address->typeName, address->size);
+            }
             else if (const std::optional<RTS_UI32> index = record->symbols.Find(names[i]))
-                fits = values.FitTo(i, record->symbols.Symbols()[*index].pszType,
-                                    record->symbols.Symbols()[*index].ulSize);
+            {
+                const SymARTISymbolDesc& symbol = record->symbols.Symbols()[*index];
+                fits = values.FitTo(i, symbol.pszType, VariableOf(symbol).size);
+            }
             if (!fits)
                 return call.Fail(PLCCOM_BAD_REPLY);
         }

@@ -72,6 +72,18 @@ public:
         return values;
     }
 
+    /// The first value of the list; empty while it has none.
+    std::string ReadCyclic(RTS_HANDLE list, size_t size) const
+    {
+        PlcVarValue** values = nullptr;
+        RTS_UI32 count = 0;
+        HandlerCycEnterVarAccess(client, list);
+        std::string value =
+            HandlerCycReadVars(client, list, &values, &count) == RESULT_OK ? ValueText(values[0], size) : "";
+        HandlerCycLeaveVarAccess(client, list);
+        return value;
+    }
+
     /// Empty while there are no symbols.
     Values SymbolNames() const
     {
@@ -151,15 +163,7 @@ TEST(OlderPlc, SecondConnectTakesTheCacheAndAProjectChangeReloads)
     plc.SetMemory(0, 4, "up");
     const char* name = ".Level";
     RTS_HANDLE list = HandlerCycDefineVarList(host.client, &name, 1, 5, nullptr, nullptr);
-    ASSERT_TRUE(WaitUntil([&] {
-        PlcVarValue** values = nullptr;
-        RTS_UI32 count = 0;
-        HandlerCycEnterVarAccess(host.client, list);
-        const bool read =
-            HandlerCycReadVars(host.client, list, &values, &count) == RESULT_OK && ValueText(values[0], 2) == "up";
-        HandlerCycLeaveVarAccess(host.client, list);
-        return read;
-    }));
+    ASSERT_TRUE(WaitUntil([&] { return host.ReadCyclic(list, 2) == "up"; }));
 
     LoadOtherProject(plc);
     ASSERT_TRUE(WaitUntil([&] { return host.SymbolNames() == Values{".Other"}; }));
@@ -242,6 +246,51 @@ TEST(OlderPlc, DirectAddressesOnlyNeedsNoSymbolsAndConcernsOneConnection)
     EXPECT_EQ(direct.Write({"%MB0"}, {"x"}), RESULT_OK);
     EXPECT_NE(symbolic.Write({".Level"}, {"ab"}), RESULT_OK);
     EXPECT_EQ(second.Count(kOldWriteService), 0U);
+}
+
+TEST(OlderPlc, ChangeInTheLastByteOfADirectAddressIsNotified)
+{
+    struct : CQuorvinCallback
+    {
+        RTS_I32 Notify(CQuorvin*, QuorvinNotifyKind, RTS_UINTPTR) override
+        {
+            ++changes;
+            return 0;
+        }
+        std::atomic<int> changes = 0;
+    } callback;
+
+    RunningOldPlc plc;
+    const PlcConfig config;
+    CQuorvin connection(&config, OldPlcDescription(plc).Get());
+    ASSERT_EQ(connection.Connect(QUORVIN_INFINITE), RESULT_OK);
+    const char* name = "%MD0";
+    ASSERT_NE(connection.CycDefineVarList(&name, 1, 5, nullptr, &callback), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return plc.Count(kOldReadService) >= 2; }));
+
+    const int before = callback.changes;
+    plc.SetMemory(0, 3, "x");
+    EXPECT_TRUE(WaitUntil([&] { return callback.changes > before; }));
+}
+
+TEST(OlderPlc, WriteThroughCachesWhatThePlcHolds)
+{
+    RunningOldPlc plc;
+    plc.SetMemory(0, 16, "Goodbye");
+    const Host host(plc, {{"WriteThroughReadCache", "1"}});
+    ASSERT_EQ(host.Connect(), RESULT_OK);
+    const char* name = ".Message";
+    RTS_HANDLE list = HandlerCycDefineVarList(host.client, &name, 1, 600'000, nullptr, nullptr); // read only once
+    ASSERT_TRUE(WaitUntil([&] { return host.ReadCyclic(list, 7) == "Goodbye"; }));
+
+    for (const auto& [text, size] : {std::pair<const char*, RTS_UI32>{"Hi", 2}, {"Again", 0}})
+    {
+        const auto* value = reinterpret_cast<const RTS_UI8*>(text);
+        RTS_UI32 givenSize = size;
+        ASSERT_EQ(HandlerSyncWriteVarsToPlc2(host.client, &name, 1, &value, &givenSize), RESULT_OK);
+        EXPECT_EQ(host.ReadCyclic(list, 21), plc.Memory(0, 16, 21)) << text;
+    }
+    HandlerCycDeleteVarList(host.client, list);
 }
 
 TEST(OlderPlc, DefaultServicesWork)
