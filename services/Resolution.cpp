@@ -47,6 +47,10 @@ void Resolution::Answer(Ticket ticket, std::span<const RTS_UI16> address)
     Resolution* search = *FindLink(ticket);
     if (search == nullptr || address.empty() || address.size() > MAX_NODEADDR_LEN)
         return;
+
+    // A node on this machine hears a broadcast twice, and is not its own duplicate.
+    if (std::ranges::equal(address, std::span(search->m_address.words, search->m_address.length)))
+        return;
     if (search->m_ulResolveMatches++ == 0)
     {
         std::ranges::copy(address, search->m_address.words);

@@ -10,7 +10,7 @@ namespace bintag
 template <typename Record>
 auto OpenTags(Record& record)
 {
-    return std::span(record.tags).first(static_cast<size_t>(record.innermost + 1));
+    return std::span(record.tags, record.tags + (record.innermost + 1));
 }
 
 /// ERR_DISK_FULL or ERR_FAILED unless all of it was written.

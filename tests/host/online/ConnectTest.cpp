@@ -117,7 +117,7 @@ public:
         return 0;
     }
 
-    std::multiset<std::string> addresses;
+    std::set<std::string> addresses; ///< a node on this machine may answer twice
     std::atomic<RTS_I32> end = RESULT_OK;
 };
 

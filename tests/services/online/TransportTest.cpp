@@ -222,6 +222,24 @@ TEST_P(TransportTest, AScanThatCannotRunSaysSo)
     EXPECT_EQ(ScanAndDelete(), PLCCOM_FAILED);
 }
 
+TEST(ResolutionTest, CountsNodesAndOnlyThoseOfTheRunningSearch)
+{
+    using online::Resolution;
+    const std::vector<RTS_UI16> first{1, 2};
+    const std::vector<RTS_UI16> second{1};
+    Resolution resolution;
+    const Resolution::Ticket withdrawn = resolution.Start();
+    const Resolution::Ticket ticket = resolution.Start();
+    Resolution::Answer(withdrawn, second);
+    Resolution::End(withdrawn);
+    Resolution::Answer(ticket, first);
+    Resolution::Answer(ticket, first);
+    EXPECT_FALSE(resolution.Await(2, 0));
+    Resolution::Answer(ticket, second);
+    EXPECT_EQ(resolution.Matches(), 2U);
+    EXPECT_EQ(resolution.Address(), first);
+}
+
 TEST(DriverTest, TheConfigurationChoosesWhatIsLoaded)
 {
     const Runtime runtime;
