@@ -24,7 +24,7 @@ enum
  *
  * Notify may run while its thread holds locks of the connection, and Disconnect waits for the connection's threads. So
  * Notify must not wait for another thread that may be using the connection, least of all one that is in Disconnect,
- * and it must not delete the connection.
+ * and it must not delete the connection. Nor may it throw: the DLL cannot catch another module's exception.
  */
 class QUORVIN_API CQuorvinCallback
 {

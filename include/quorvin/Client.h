@@ -1,6 +1,7 @@
 /*
  * The connection to a PLC as C functions. Each calls the operation of CQuorvin whose name it carries, and Quorvin.h
- * tells the details. Any thread may call any of them, except QuorvinExit while the client is in use.
+ * tells the details. Any thread may call any of them, except QuorvinExit while the client is in use. End every
+ * client before the library is unloaded.
  *
  * A null client gives RESULT_FAILED, also from QuorvinGetState and for a list's rates, and null in place of a handle or
  * a name.
@@ -95,7 +96,10 @@ QUORVIN_API QuorvinResult QUORVIN_CDECL QuorvinCycDeleteVarList(RTS_HANDLE hClie
 QUORVIN_API QuorvinResult QUORVIN_CDECL QuorvinCycEnableList(RTS_HANDLE hClient, RTS_HANDLE hCycVarList);
 QUORVIN_API QuorvinResult QUORVIN_CDECL QuorvinCycDisableList(RTS_HANDLE hClient, RTS_HANDLE hCycVarList);
 
-/* Enter returns 1 with the list's value lock held, else 0; Leave always 0. Read and use the values between the two. */
+/*
+ * Enter returns 1 with the list's value lock held, else 0; Leave always 0. Between the two, read and use the values and
+ * no more: a function that uses the PLC or the symbols, or changes a list, can deadlock with the list's thread there.
+ */
 QUORVIN_API RTS_I32 QUORVIN_CDECL QuorvinCycEnterVarAccess(RTS_HANDLE hClient, RTS_HANDLE hCycVarList);
 QUORVIN_API QuorvinResult QUORVIN_CDECL QuorvinCycLeaveVarAccess(RTS_HANDLE hClient, RTS_HANDLE hCycVarList);
 QUORVIN_API QuorvinResult QUORVIN_CDECL QuorvinCycReadVars(RTS_HANDLE hClient, RTS_HANDLE hCycVarList,

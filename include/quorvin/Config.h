@@ -91,7 +91,7 @@ typedef struct QUORVIN_RECORD PlcConfig
     RTS_I8 bMotorola;         /* the PLC is big-endian */
     RTS_I8 bLogin;            /* default 1: log in once the channel is open */
     RTS_I8 bLogToFile;        /* write log lines at all */
-    RTS_I8 bPreCheckIdentity; /* check the target's identity before logging in */
+    RTS_I8 bPreCheckIdentity; /* IT_ARTI: check the PLC's project before every message of a list */
     RTS_UI32 ulTimeout;       /* of one exchange with the PLC; default 10000 */
     RTS_UI32 ulNumTries;      /* of one exchange; default 3 */
     RTS_UI32 ulWaitTime;      /* how long Connect waits for the connection to come up; default 10000 */

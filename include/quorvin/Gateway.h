@@ -2,7 +2,7 @@
  * The gateway client: reaches controllers through a separate gateway process.
  *
  * These functions work while the runtime runs, that is, while a connection object exists. A transport is registered
- * once a connection object has used it. Any thread may call them.
+ * once a connection object has used it. Any thread may call them. Callbacks must not throw.
  *
  * Begin* starts a request and returns ERR_PENDING; any other result means that nothing was started. Every started
  * request completes exactly once and must be ended with its End* function, which waits for it without a time limit and

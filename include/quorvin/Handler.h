@@ -19,7 +19,7 @@ QUORVIN_BEGIN_C
 
 /*
  * By node address or name, through the gateway on this machine. Once a client has been made by IP address, these
- * inherit its name "PLC_Name", its log filter and its check of the PLC's identity.
+ * inherit its name "PLC_Name", its log filter and its bPreCheckIdentity.
  */
 QUORVIN_API RTS_HANDLE QUORVIN_CDECL HandlerInit(const char* pszAddress);
 QUORVIN_API RTS_HANDLE QUORVIN_CDECL HandlerInit_User(const char* pszAddress, const char* pszUser,
