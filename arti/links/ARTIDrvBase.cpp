@@ -56,8 +56,8 @@ ARTIResult ARTIDrvBase::Close()
         m_thread.Stop();
         CloseLink();
     }
-    m_requests.clear();
-    m_replies.clear();
+    ClearSendQueue();
+    ClearReceiveQueue();
     return ARTI_OK;
 }
 
@@ -97,7 +97,7 @@ ARTIResult ARTIDrvBase::Send(ARTIChannel channel, ByteView data, ARTICallFlags f
 
 ARTIResult ARTIDrvBase::Enqueue(ARTIDriverQueueEntry request)
 {
-    if (IsSynchronous(request.flags) && m_lastError != ARTI_OK)
+    if (IsSynchronous(request.flags) && GetLastDriverError() != ARTI_OK)
         return ARTI_ERR_FAILED;
     if (m_requests.size() >= kQueueCapacity)
         return ARTI_ERR_SEND_QUEUE_FULL;
@@ -157,20 +157,19 @@ ARTIResult ARTIDrvBase::Serve(Lock& lock)
     m_underWay = false;
 
     if (result != ARTI_OK)
-        m_lastError = result;
-    const ARTIResult delivery = NoThrow(ARTI_ERR_MEMORYFATAL, [&] {
-        return result == ARTI_OK ? PutReply(ARTI_STATE_REPLY, request.flags, std::move(reply)) : PutError(result);
-    });
+        SetLastDriverError(result);
+    const ARTIResult delivery = NoThrow(
+        ARTI_ERR_MEMORYFATAL, [&] { return result == ARTI_OK ? PutReply(std::move(reply)) : PutError(result); });
     if (IsSynchronous(request.flags))
     {
         m_synchronousResult = delivery == ARTI_OK ? ARTI_OK : ARTI_ERR_FAILED;
         m_wakeCallers.NotifyAll();
     }
-    m_requests.pop_front();
+    RemoveSendEntry(m_requests.begin());
     return result;
 }
 
-ARTIResult ARTIDrvBase::PutReply(RTS_I32 kind, ARTICallFlags flags, std::vector<std::byte> data)
+ARTIResult ARTIDrvBase::PutAnswer(RTS_I32 kind, ARTICallFlags flags, std::vector<std::byte> data)
 {
     const ARTIDriverQueueEntry& request = m_requests.front();
     if (!Serves(request.channel))
@@ -190,13 +189,28 @@ ARTIResult ARTIDrvBase::PutReply(RTS_I32 kind, ARTICallFlags flags, std::vector<
 ARTIResult ARTIDrvBase::PutRecord(RTS_I32 kind, ARTIStatusRecord record)
 {
     const ByteView bytes = AsBytes(&record, sizeof(record));
-    return PutReply(kind, 0, {bytes.begin(), bytes.end()});
+    return PutAnswer(kind, 0, {bytes.begin(), bytes.end()});
 }
 
-void ARTIDrvBase::PutNotification(size_t bytesSent)
+ARTIResult ARTIDrvBase::PutError(ARTIResult code)
+{
+    return PutRecord(ARTI_STATE_ERROR, {.lCode = code});
+}
+
+ARTIResult ARTIDrvBase::PutNotification(size_t bytesSent)
+{
+    return PutRecord(ARTI_STATE_NOTIFICATION, {.lCode = 0, .lAdditional = static_cast<RTS_I32>(bytesSent)});
+}
+
+ARTIResult ARTIDrvBase::PutReply(std::vector<std::byte> data)
+{
+    return PutAnswer(ARTI_STATE_REPLY, m_requests.front().flags, std::move(data));
+}
+
+void ARTIDrvBase::ReportProgress(size_t bytesSent)
 {
     const Lock lock(m_mutex);
-    PutRecord(ARTI_STATE_NOTIFICATION, {.lCode = 0, .lAdditional = static_cast<RTS_I32>(bytesSent)});
+    PutNotification(bytesSent);
 }
 
 ARTIDrvBase::Queue::iterator ARTIDrvBase::FindReceiveEntry(ARTIChannel channel)
@@ -246,7 +260,7 @@ RTS_I32 ARTIDrvBase::GetMessage(ARTIChannel channel, void* buffer, size_t size, 
     if (buffer != nullptr)
         std::copy_n(reply->data.begin(), count, static_cast<std::byte*>(buffer));
     if (release)
-        m_replies.erase(reply);
+        RemoveReceiveEntry(reply);
     return static_cast<RTS_I32>(count);
 }
 
@@ -302,7 +316,7 @@ RTS_UI32 ARTIDrvBase::ApplyBlockSize(RTS_UI32 blockSize, RTS_UI32 maxSize, RTS_U
                                      RTS_UI32 defaultMaxSize)
 {
     const RTS_UI32 maximum = maxSize != 0 ? maxSize : defaultMaxSize;
-    SetMaxSize(maximum);
+    m_maxSize = maximum;
     m_blockSize = std::min(blockSize != 0 ? blockSize : defaultBlockSize, maximum);
     return maximum;
 }

@@ -49,7 +49,8 @@ struct Request
     bool synchronous = true;
 };
 
-/// A driver gets its address when it is made. Close it before destroying it.
+/// A driver gets its address when it is made. Close it before destroying it. The order of the virtual functions is
+/// fixed, which is why the sections alternate.
 class ARTIDrvBase
 {
 public:
@@ -66,10 +67,41 @@ public:
     virtual AddressMatch Match(ARTIDriverType type, const void* descriptor) const = 0;
 
     /// Connects and starts the thread.
-    ARTIResult Open();
+    virtual ARTIResult Open();
 
     /// Wakes the thread from whatever it waits for, and awaits its end.
-    ARTIResult Close();
+    virtual ARTIResult Close();
+
+    virtual ARTIResult Send(ARTIChannel channel, ByteView data, ARTICallFlags flags, RTS_UI32 timeoutMs);
+
+    /// The body of the thread.
+    virtual void Run(const TaskContext& self);
+
+    // These concern the channel's oldest entry in the reply queue, and give ARTI_ERR_NO_REPLY without one.
+    virtual RTS_I32 GetReplySize(ARTIChannel channel);
+    virtual RTS_I32 GetReplyKind(ARTIChannel channel);
+    virtual RTS_I32 GetReplyFlags(ARTIChannel channel); ///< 0 when the whole queue is empty
+    virtual RTS_I32 GetState(ARTIChannel channel);
+    virtual RTS_I32 GetMessage(ARTIChannel channel, void* buffer, size_t size, bool release);
+    virtual void ReleaseMessage(ARTIChannel channel) { GetMessage(channel, nullptr, 0, true); }
+
+    virtual bool IsOpen() const { return m_open; }
+    virtual ARTIDriverType GetType() const { return m_type; }
+
+    /// 0 stands for the link's default. Returns the maximum.
+    virtual RTS_UI32 SetBlockSize(RTS_UI32 blockSize, RTS_UI32 maxSize) = 0;
+    virtual RTS_UI32 GetBlockSize() const { return m_blockSize; }
+    virtual RTS_UI32 GetMaxSize() const { return m_maxSize; }
+    virtual void SetMaxSize(RTS_UI32 size) { m_maxSize = size; }
+    virtual void SetTimeout(RTS_UI32 timeoutMs) { m_timeoutMs = timeoutMs; }
+    virtual RTS_UI32 GetTimeout() const { return m_timeoutMs; }
+    virtual ARTIResult SetThreadPriority(RTS_UI32 priority);
+
+    /// Re-entrant. False, without the lock, when the channel is or gets detached.
+    [[nodiscard]] virtual bool EnterDriverAccess(ARTIChannel channel);
+    virtual void LeaveDriverAccess();
+
+    virtual void SetLogger(RTS_HANDLE logger) { m_logger = logger; }
 
     /// Only an attached channel is served. Its event is set for all that arrives for its asynchronous requests.
     void AttachChannel(ARTIChannel channel, SysEventHandle arrived);
@@ -77,49 +109,11 @@ public:
     /// Ends the waits of the channel's callers, and drops its requests and their answers.
     void DetachChannel(ARTIChannel channel);
 
-    ARTIResult Send(ARTIChannel channel, ByteView data, ARTICallFlags flags, RTS_UI32 timeoutMs);
-
-    // These concern the channel's oldest entry in the reply queue, and give ARTI_ERR_NO_REPLY without one.
-    RTS_I32 GetReplySize(ARTIChannel channel);
-    RTS_I32 GetReplyKind(ARTIChannel channel);
-    RTS_I32 GetReplyFlags(ARTIChannel channel); ///< 0 when the whole queue is empty
-    RTS_I32 GetState(ARTIChannel channel);
-    RTS_I32 GetMessage(ARTIChannel channel, void* buffer, size_t size, bool release);
-    void ReleaseMessage(ARTIChannel channel) { GetMessage(channel, nullptr, 0, true); }
-
-    bool IsOpen() const { return m_open; }
-    ARTIDriverType GetType() const { return m_type; }
-
-    /// 0 stands for the link's default. Returns the maximum.
-    virtual RTS_UI32 SetBlockSize(RTS_UI32 blockSize, RTS_UI32 maxSize) = 0;
-    RTS_UI32 GetBlockSize() const { return m_blockSize; }
-    RTS_UI32 GetMaxSize() const { return m_maxSize; }
-    void SetMaxSize(RTS_UI32 size) { m_maxSize = size; }
-    void SetTimeout(RTS_UI32 timeoutMs) { m_timeoutMs = timeoutMs; }
-    RTS_UI32 GetTimeout() const { return m_timeoutMs; }
-    ARTIResult SetThreadPriority(RTS_UI32 priority);
-
-    /// Re-entrant. False, without the lock, when the channel is or gets detached.
-    [[nodiscard]] bool EnterDriverAccess(ARTIChannel channel);
-    void LeaveDriverAccess();
-
-    void SetLogger(RTS_HANDLE logger) { m_logger = logger; }
-
-    /// Once set it stays: frames carry no request id, so a late reply would pass for that of the next request.
-    ARTIResult GetLastDriverError() const { return m_lastError; }
-
-    /// Sends one request over the link and receives its reply. May throw std::bad_alloc.
-    virtual ARTIResult Exchange(const Request& request, std::vector<std::byte>& reply) = 0;
-
 protected:
+    using Queue = std::list<ARTIDriverQueueEntry>;
+
     static constexpr int kAttempts = 3;
     static constexpr RTS_I32 kLinkFailed = -1;
-
-    virtual bool OpenLink() = 0;
-    virtual void CloseLink() = 0;
-
-    /// Called on another thread than the transfers, once Stopping holds.
-    virtual void InterruptLink() {}
 
     virtual void SetLinkTimeout(RTS_UI32 timeoutMs) = 0;
 
@@ -127,6 +121,33 @@ protected:
     virtual RTS_I32 ReceiveBytes(MutableByteView buffer) = 0;
     virtual RTS_I32 SendBytes(ByteView bytes) = 0;
     virtual void FlushInput() {}
+
+private:
+    // These run under the lock. The first three answer the request under way.
+    virtual ARTIResult PutError(ARTIResult code);
+    virtual ARTIResult PutNotification(size_t bytesSent);
+    virtual ARTIResult PutReply(std::vector<std::byte> data);
+    virtual void ClearSendQueue() { m_requests.clear(); }
+    virtual void ClearReceiveQueue() { m_replies.clear(); }
+    virtual void RemoveSendEntry(Queue::iterator request) { m_requests.erase(request); }
+    virtual void RemoveReceiveEntry(Queue::iterator reply) { m_replies.erase(reply); }
+    virtual Queue::iterator FindReceiveEntry(ARTIChannel channel);
+    virtual Queue::iterator FindSendEntry(ARTIChannel channel);
+
+public:
+    /// Once set it stays: frames carry no request id, so a late reply would pass for that of the next request.
+    virtual ARTIResult GetLastDriverError() const { return m_lastError; }
+    virtual void SetLastDriverError(ARTIResult error) { m_lastError = error; }
+
+    /// Sends one request over the link and receives its reply. May throw std::bad_alloc.
+    virtual ARTIResult Exchange(const Request& request, std::vector<std::byte>& reply) = 0;
+
+protected:
+    virtual bool OpenLink() = 0;
+    virtual void CloseLink() = 0;
+
+    /// Called on another thread than the transfers, once Stopping holds.
+    virtual void InterruptLink() {}
 
     /// Called before the thread starts.
     virtual void PrepareThread() {}
@@ -145,29 +166,23 @@ protected:
     ARTIResult ReceiveData(std::vector<std::byte>& reply, size_t length);
 
     /// Tells the caller of the request under way how far it has been sent.
-    void PutNotification(size_t bytesSent);
+    void ReportProgress(size_t bytesSent);
 
     RTS_UI32 ApplyBlockSize(RTS_UI32 blockSize, RTS_UI32 maxSize, RTS_UI32 defaultBlockSize, RTS_UI32 defaultMaxSize);
 
 private:
-    using Queue = std::list<ARTIDriverQueueEntry>;
     using Lock = std::unique_lock<Mutex>;
 
     static constexpr RTS_UI32 kDefaultTimeoutMs = 10000;
 
-    void Run(const TaskContext& self);
-    ARTIResult Serve(Lock& lock);
-
     // These run under the lock.
+    ARTIResult Serve(Lock& lock);
     bool Serves(ARTIChannel channel) const { return !m_stop && m_channels.contains(channel); }
     ARTIResult Enqueue(ARTIDriverQueueEntry request);
     ARTIResult AwaitAnswer(Lock& lock, ARTIChannel channel, RTS_UI32 timeoutMs);
     void DropTimedOut(ARTIChannel channel);
-    ARTIResult PutReply(RTS_I32 kind, ARTICallFlags flags, std::vector<std::byte> data);
+    ARTIResult PutAnswer(RTS_I32 kind, ARTICallFlags flags, std::vector<std::byte> data);
     ARTIResult PutRecord(RTS_I32 kind, ARTIStatusRecord record);
-    ARTIResult PutError(ARTIResult code) { return PutRecord(ARTI_STATE_ERROR, {.lCode = code}); }
-    Queue::iterator FindReceiveEntry(ARTIChannel channel);
-    Queue::iterator FindSendEntry(ARTIChannel channel);
 
     const ARTIDriverType m_type;
     std::atomic<bool> m_open = false;

@@ -59,7 +59,10 @@ bool ARTISysDrvRs232::OpenLink()
                                .timeoutMs = kOpenTimeoutMs,
                                .bufferSize = kQueueSize};
     m_port = SysComOpen2(&settings, nullptr, nullptr);
-    return SysComSetTimeout(m_port, kStepTimeoutMs) == ERR_OK;
+    if (SysComSetTimeout(m_port, kStepTimeoutMs) == ERR_OK)
+        return true;
+    CloseLink();
+    return false;
 }
 
 void ARTISysDrvRs232::CloseLink()

@@ -30,7 +30,7 @@ std::optional<BlockDriver::Block> BlockDriver::SendRequest(const Request& reques
         failures = 0;
         rest = rest.subspan(block.data.size());
         if (!request.synchronous && block.data.size() != request.data.size())
-            PutNotification(request.data.size() - rest.size());
+            ReportProgress(request.data.size() - rest.size());
         if (!block.last)
             ++block.number;
     }

@@ -9,7 +9,7 @@ namespace
 {
 using namespace arti;
 
-class GatedEcho : public ARTIDrvBase
+class GatedEcho final : public ARTIDrvBase
 {
 public:
     GatedEcho() : ARTIDrvBase(0) {}
