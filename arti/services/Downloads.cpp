@@ -24,6 +24,21 @@ struct Download
     ARTIResult PutFileAndKeepResult(const char* localName) const;
 };
 
+/// An answer that nobody has fetched would pass for that to the first block, and so on up to the last, whose own
+/// answer would go unread.
+ARTIResult DropEarlierAnswers(const ARTIChannelEntry& channel)
+{
+    ARTIDrvBase& driver = *channel.driver;
+    for (RTS_I32 state = driver.GetState(channel.number); state != ARTI_STATE_IDLE;
+         state = driver.GetState(channel.number))
+    {
+        if (state == ARTI_STATE_PENDING)
+            return driver.GetLastDriverError() != ARTI_OK ? ARTI_ERR_FAILED : ARTI_ERR_BUSY;
+        driver.ReleaseMessage(channel.number);
+    }
+    return ARTI_OK;
+}
+
 ARTIResult Download::PutData(ByteView data) const
 {
     const DriverAccess access(channel);
@@ -31,6 +46,8 @@ ARTIResult Download::PutData(ByteView data) const
         return ARTI_ERR_CHANNEL;
 
     channel.transfer.Start(static_cast<RTS_UI32>(data.size()));
+    if (const ARTIResult result = DropEarlierAnswers(channel); result != ARTI_OK)
+        return result;
     size_t done = 0;
     while (done < data.size() && channel.transfer.Get().active)
     {

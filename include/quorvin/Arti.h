@@ -255,7 +255,10 @@ QUORVIN_API ARTIResult ARTIWriteRTFile(ARTIChannel channel, ARTICallFlags flags,
                                        const void* pData, RTS_I32 lSize, const char* pszFile);
 QUORVIN_API ARTIResult ARTIResultWriteRTFile(ARTIChannel channel);
 
-/* Whole downloads, from memory or from a local file. They are always synchronous; the time-out is for each block. */
+/*
+ * Whole downloads, from memory or from a local file. They are always synchronous; the time-out is for each block. They
+ * drop the answers that still wait for the channel.
+ */
 QUORVIN_API ARTIResult ARTIPutFileData(ARTIChannel channel, ARTICallFlags flags, RTS_UI32 ulTimeoutMs,
                                        const void* pData, RTS_I32 lSize, const char* pszRemoteFile);
 QUORVIN_API ARTIResult ARTIPutFile(ARTIChannel channel, ARTICallFlags flags, RTS_UI32 ulTimeoutMs,

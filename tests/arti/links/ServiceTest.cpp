@@ -186,6 +186,15 @@ TEST_F(ArtiServices, AFailedDownloadSaysSoAndStaysActive)
     EXPECT_EQ(percent, 50U);
 }
 
+TEST_F(ArtiServices, ADownloadDoesNotTakeAnUnfetchedReplyForItsOwn)
+{
+    plc.SetService('/', [](OldTarget&, OldReader&, OldWriter& reply) { reply.U16(80); });
+    Receive(Hex("0000"));
+    Receive(Hex("0000"));
+    EXPECT_EQ(ARTIPutFileData(channel, 0, kLongMs, "data", 4, "a"), ARTI_ERR_FAILED);
+    EXPECT_EQ(ARTIGetState(channel), ARTI_STATE_IDLE);
+}
+
 TEST_F(ArtiServices, PercentageOfAHugeDownload)
 {
     const arti::ChannelPtr entry = arti::ARTIClientHolder::Get()->Find(channel);
