@@ -7,6 +7,9 @@ using namespace device;
 namespace
 {
 
+/// A connection cannot be deleted during its scan, so a gateway that falls silent must not keep that going for ever.
+constexpr RTS_UI32 kLongestScanMs = 60'000;
+
 void QUORVIN_STDCALL OnNodeAtIpAddress(void* ticket, const RTS_UI16* address, RTS_UI32 addressLength, const RTS_UI16*,
                                        RTS_UI32, RTS_UI32, RTS_UI32, RTS_UI32, RTS_UI32, const RTS_WCHAR*,
                                        const RTS_WCHAR*, const RTS_WCHAR*)
@@ -104,8 +107,7 @@ PlcComResult CPLCComGateway3::ScanNetwork(void* pContext, PlcNodeFoundFunction p
     }
 
     GwAsyncResult async{.pUser = this, .pfCallback = ConnectGwAsyncResultCallback};
-    const RTS_RESULT result = GWClientBeginConnectToGateway(
-        *m_driver.index, static_cast<RTS_UI32>(m_driver.values.size()), m_driver.values.data(), nullptr, &async);
+    const RTS_RESULT result = gateway::BeginShortLivedConnect(*m_driver.index, m_driver.values, async, kLongestScanMs);
     if (result == ERR_PENDING)
         return PLCCOM_OK;
     LogError(*this, "CPLCComGateway3: <-ScanNetwork() Connect to Gateway failed (Result = %d)", result);

@@ -202,6 +202,8 @@ std::vector<ConnectionPtr> Client::SendAll()
 {
     for (const ConnectionPtr& connection : m_connections)
     {
+        if (connection->HasExpired())
+            connection->Drop(ERR_TIMEOUT);
         connection->SendPendingPacket();
         if (connection->KeepAliveDue())
             connection->KeepAlive(NextRequestId());

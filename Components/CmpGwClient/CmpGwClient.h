@@ -35,6 +35,11 @@ struct ChannelGrant
 /// asked to exit waits for kExitGraceMs at most.
 RTS_RESULT Await(const GwAsyncResult& async, RTS_UI32 timeoutMs);
 
+/// BeginConnectToGateway for work that nobody awaits: the connection is dropped with ERR_TIMEOUT when it reaches that
+/// age.
+RTS_RESULT BeginShortLivedConnect(RTS_UI32 driver, std::span<const GwParamValue> values, GwAsyncResult& async,
+                                  RTS_UI32 lifetimeMs);
+
 // The synchronous forms, with the time limit of Await. None leaves a request behind.
 RTS_RESULT Connect(RTS_UI32 driver, std::span<const GwParamValue> values, GwConnectionHandle* connection,
                    RTS_UI32 timeoutMs);

@@ -139,6 +139,16 @@ void GwClientConnection::KeepAlive(RTS_UI32 requestId)
     SendPendingPacket();
 }
 
+void GwClientConnection::LimitLifetime(RTS_UI32 lifetimeMs)
+{
+    m_expiryMs = SysTimeGetMs() + lifetimeMs;
+}
+
+bool GwClientConnection::HasExpired() const
+{
+    return m_expiryMs && static_cast<RTS_I32>(SysTimeGetMs() - *m_expiryMs) >= 0;
+}
+
 bool GwClientConnection::ProcessNextReply()
 {
     if (!IsLinked())

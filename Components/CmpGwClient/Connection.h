@@ -53,6 +53,10 @@ public:
     void KeepAlive(RTS_UI32 requestId);
     bool KeepAliveDue() const;
 
+    /// The time counts from now.
+    void LimitLifetime(RTS_UI32 lifetimeMs);
+    bool HasExpired() const;
+
     /// Receives and handles one reply. False when the transport has no more for now, or the connection is gone.
     bool ProcessNextReply();
 
@@ -81,6 +85,7 @@ private:
     RTS_HANDLE m_link = RTS_INVALID_HANDLE;
     ProtocolVersion m_version;
     RTS_UI32 m_lastSendMs = 0;
+    std::optional<RTS_UI32> m_expiryMs;
     std::list<RequestPtr> m_open; // not yet complete, oldest first
     std::optional<GwPacket> m_pending;
     GwReplyBuffer m_incoming;

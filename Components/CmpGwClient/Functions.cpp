@@ -160,6 +160,17 @@ RTS_RESULT gateway::Await(const GwAsyncResult& async, RTS_UI32 timeoutMs)
     return ERR_TIMEOUT;
 }
 
+RTS_RESULT gateway::BeginShortLivedConnect(RTS_UI32 driver, std::span<const GwParamValue> values, GwAsyncResult& async,
+                                           RTS_UI32 lifetimeMs)
+{
+    const LockedClient client;
+    const RTS_RESULT result = BeginConnect(driver, {static_cast<RTS_UI32>(values.size()), values.data()}, async);
+    const RequestPtr request = result == ERR_PENDING ? FindRequest(&async) : nullptr;
+    if (const ConnectionPtr connection = request ? client->FindConnection(request->Connection()) : nullptr)
+        connection->LimitLifetime(lifetimeMs);
+    return result;
+}
+
 RTS_RESULT gateway::Connect(RTS_UI32 driver, std::span<const GwParamValue> values, GwConnectionHandle* connection,
                             RTS_UI32 timeoutMs)
 {

@@ -2,6 +2,7 @@
 #include <future>
 
 #include "Components/SysTask/Task.h"
+#include "Components/SysTime/TestClock.h"
 #include "services/PLCComARTI3.h"
 #include "services/PLCComGateway3.h"
 #include "tests/harness/Wait.h"
@@ -218,6 +219,15 @@ TEST_P(TransportTest, AScanThatCannotRunSaysSo)
     }
     station->Gateway().Inject(GatewayService::ResolveAll, GatewayFault::Drop);
     EXPECT_EQ(ScanAndDelete(), PLCCOM_FAILED);
+
+    station->Gateway().Inject(GatewayService::ResolveAll, GatewayFault::Silent);
+    std::jthread clock([&] {
+        EXPECT_TRUE(WaitUntil([&] { return station->Gateway().Fired() == 2; }));
+        AdvanceTickClock(60'000);
+    });
+    EXPECT_EQ(ScanAndDelete(), PLCCOM_FAILED);
+    clock.join();
+
     station.reset();
     EXPECT_EQ(ScanAndDelete(), PLCCOM_FAILED);
 }
