@@ -50,6 +50,9 @@ QuorvinResult CorvaneHandlerSyncReadVarsFromPlc(RTS_HANDLE hClient, const char* 
 
         count = std::min(count, ulNumOfSymbols);
         const std::vector<ValueSize> sizes = QueryValueSizes(client, access, read, {ppszSymbols, count});
+        // Disconnect changes the state without the lock, and from then on no symbol tells its size.
+        if (client.GetState() != STATE_RUNNING)
+            return RESULT_ERROR;
         for (RTS_UI32 i = 0; i < count; ++i)
             Fill(pValues[i], *values[i], StoredSize(pulSizes[i]), sizes[i]);
         *pulNumOfValues = count;

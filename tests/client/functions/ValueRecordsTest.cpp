@@ -62,6 +62,19 @@ TEST_P(ValueRecords, ASingleReadCopiesNoMoreThanValueAndRecordHold)
     EXPECT_EQ(count, 0U);
 }
 
+TEST_P(ValueRecords, ASingleReadThatADisconnectOvertakesTrustsNoSize)
+{
+    std::future<QuorvinResult> disconnect;
+    plc.OnCall("GetVarList", [&] {
+        disconnect = std::async(std::launch::async, QuorvinDisconnect, client);
+        EXPECT_TRUE(WaitUntil([&] { return QuorvinGetState(client) == STATE_DISCONNECT; }));
+    });
+    EXPECT_EQ(CorvaneHandlerSyncReadVarsFromPlc(client, kNames, kSizes, kCount, records, &count), RESULT_ERROR);
+    EXPECT_EQ(count, 0U);
+    EXPECT_EQ(disconnect.get(), RESULT_OK);
+    EXPECT_EQ(plc.listsAlive, 0);
+}
+
 TEST_P(ValueRecords, ACyclicReadAlsoClearsTheRestAndNeverWaitsForThePlc)
 {
     RTS_HANDLE list = CorvaneQuorvinCycDefineVarList(client, kNames, kCount, 10, nullptr, nullptr);
