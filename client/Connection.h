@@ -26,7 +26,7 @@ inline constexpr RTS_UI32 kFirstReconnectCycle = 1;
 /// The private half of a CQuorvin. Whatever has a virtual operation there is called through `m_owner`.
 ///
 /// Locks are taken in this order: m_hsemConnect, m_cycleLock, m_hsemOnlineAccess, the table of cyclic lists, a list's
-/// values, a ThreadSlot, m_configLock.
+/// values, a ThreadSlot, the locks of the communication stack, m_configLock.
 struct Connection
 {
     Connection(CQuorvin& owner, RTS_HANDLE logger);

@@ -163,13 +163,20 @@ QuorvinResult Connection::PrepareDevice(bool closeChannel)
 
 bool Connection::MakeDevice()
 {
+    // Made from copies and without their lock: a new device takes locks of the communication stack, and under those a
+    // scan's callback may ask for the configuration.
+    PlcConfig config;
+    PlcDeviceDesc desc;
+    const ScopeExit freeDesc([&desc] { PlcDeviceDescFree(&desc); });
+    std::unique_lock lock(m_configLock);
+    const bool copied = PlcConfigCopy(&config, &m_config) != 0 && PlcDeviceDescCopy(&desc, &m_deviceDesc) != 0;
+    m_deviceOutdated = false;
+    lock.unlock();
+
     std::shared_ptr<CPLCComBase> device;
-    NoThrow([&] {
-        const std::lock_guard lock(m_configLock);
-        m_deviceOutdated = false;
-        m_deviceType = m_config.it;
-        device = m_createDevice(m_config, &m_deviceDesc, m_log.Handle());
-    });
+    if (copied)
+        NoThrow([&] { device = m_createDevice(config, &desc, m_log.Handle()); });
+    m_deviceType = config.it;
     ReplaceDevice(std::move(device));
     return HasDevice();
 }

@@ -1,4 +1,5 @@
 // What a connection offers while it runs: symbols, online services, the lock and the network scan.
+#include "client/Connection.h"
 #include "tests/client/connection/Fixture.h"
 
 namespace quorvin::test
@@ -260,6 +261,19 @@ TEST_F(Scan, RunsOneAtATimeAndRecoversFromAFailedStart)
     plc.ReportNode({.result = PLCCOM_GATEWAY_ERROR, .complete = 1});
     deletion.get();
     EXPECT_THAT(found.results, ElementsAre(RESULT_OK, RESULT_TIMEOUT, RESULT_ERROR));
+}
+
+TEST_F(Scan, ItsCallbackMayAskForTheConfigurationWhileConnectMakesADevice)
+{
+    // A real device waits for the stack's locks as it is made, and the thread that reports nodes holds them.
+    std::future<RTS_UI32> asked;
+    auto& create = Connection::Of(*client).m_createDevice;
+    create = [&, scripted = create](const PlcConfig& config, const PlcDeviceDesc* desc, RTS_HANDLE logger) {
+        asked = InBackground([&] { return client->GetId(); });
+        EXPECT_EQ(asked.wait_for(kPatience), std::future_status::ready);
+        return scripted(config, desc, logger);
+    };
+    EXPECT_EQ(client->Connect(), RESULT_OK);
 }
 
 } // namespace
