@@ -13,7 +13,8 @@ struct PlcSerialSettings
 
 /*
  * Each Connect operation names the PLC "PLC_Inst" and a number, describes the link in the configuration, and returns
- * what Connect(ulTimeout, nullptr, bLoadSymbols) gives. The rest of the configuration stays as it is.
+ * what Connect(ulTimeout, nullptr, bLoadSymbols) gives. The rest of the configuration stays as it is. An object that is
+ * connected stays with its PLC and answers RESULT_OK, so Disconnect before turning to another.
  *
  * A null address of a gateway or an older PLC means "localhost", a null device "Tcp/Ip (Level 2 Route)".
  */

@@ -91,7 +91,8 @@ public:
     /*
      * Starts a search for current-generation PLCs through a gateway, or with null on the local networks. The callback
      * gets NOTIFY_SCAN_NODE for each, and last a complete record whose result is RESULT_TIMEOUT at a normal end, else
-     * RESULT_ERROR.
+     * RESULT_ERROR. It runs under a lock that all exchanges of the process need: it may log and ask for the state or
+     * the configuration, but must not make, connect or delete a connection, or call anything that needs online access.
      */
     virtual QuorvinResult ScanNetwork(const GatewayConnection* pGatewayConnection, CQuorvinCallback* pPlcFoundCallback);
 
@@ -139,6 +140,10 @@ public:
      * tries until it succeeds or Disconnect is called, and Connect waits for it: for its first try, and in all for
      * ulTimeout, or with 0 for ulWaitTime. On failure the result is the last error.
      *
+     * In STATE_RUNNING it answers RESULT_OK at once, and where it would start a second such thread,
+     * RESULT_RECONNECT_BUSY. Either way the PLC stays the same, whatever the configuration says by now: Disconnect
+     * before turning to another.
+     *
      * The callback gets NOTIFY_STATE_CHANGED until Disconnect; null keeps the present one. Called from a callback of
      * this object, Connect refuses with RESULT_FAILED.
      */
@@ -160,7 +165,7 @@ public:
     /* Why the latest try to connect failed; RESULT_OK if it succeeded. */
     virtual QuorvinResult GetLastError();
 
-    /* The callback stays the host's. */
+    /* The callback stays the host's. A call of the previous one may still be under way, until Disconnect returns. */
     virtual QuorvinResult SetStateChangedCallback(CQuorvinCallback* pStateChangedCallback);
     virtual CQuorvinCallback* GetStateChangedCallback();
 
