@@ -107,8 +107,15 @@ PlcComResult ListRead::TakeReply(Reply reply)
 
     const SysSemGuard lock(m_valueLock);
     m_pieceSize.reset();
+    const RTS_UI32 first = m_position;
     if (!reply.Walk([&](Tag& tag) { Take(tag); }))
+    {
+        // The reply does not fit the list, so its values may be those of other variables. A host that waits for the
+        // lock would get them before it learns of the failure.
+        for (RTS_UI32 i = first; i < m_position; ++i)
+            m_list.values[i].bValid = 0;
         return PLCCOM_FAILED;
+    }
     if (m_result == kPlcNoSuchObject || m_result == kPlcInvalidList)
         return PLCCOM_PROJECT_CHANGED;
     return m_result == kPlcOk && reply.Error() == kPlcOk ? PLCCOM_OK : PLCCOM_FAILED;

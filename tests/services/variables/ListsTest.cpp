@@ -330,11 +330,11 @@ TEST_F(ListsTest, AReadThatGoesWrongFails)
 {
     const auto piece = [](Reply& reply, uint32_t size) -> Reply& { return AddValue(reply.Add(0x46).U32(size), 9); };
     const Write replies[] = {
-        [](Reply& reply) { AddValue(AddValue(AddValue(reply, 1), 2), 3); },
-        [](Reply& reply) { AddValue(AddValue(reply, 1), 2).Add(0x20).U16(0); },
+        [](Reply& reply) { AddValue(AddValue(AddValue(reply, 9), 9), 9); },
+        [](Reply& reply) { AddValue(AddValue(reply, 9), 9).Add(0x20).U16(0); },
         [](Reply& reply) { AddValue(AddValue(reply, 1), 2).Add(kErrorTag).U16(kUnknownService); },
         [](Reply& reply) { AddValue(reply.Add(0x1D).U32(1), 2).Add(0x14).U16(kMoreToCome); },
-        [](Reply& reply) { AddValue(reply, 1).Add(0x1D).U32(0).U16(2).Unfilled(); },
+        [](Reply& reply) { AddValue(reply, 9).Add(0x1D).U32(0).U16(2).Unfilled(); },
         [](Reply& reply) { reply.Add(0x22).U32(0x10000); },
         [](Reply& reply) { reply.Add(0x14).U16(kMoreToCome); },
         [](Reply& reply) { reply.Add(0x1C).U16(3); },
