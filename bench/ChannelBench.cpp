@@ -1,6 +1,7 @@
 // A channel over the TCP and the UDP driver, against bare sockets of the same kind in the same run.
 #include "Components/SysEvent/SysEvent.h"
 #include "Components/SysSocket/Socket.h"
+#include "bench/Allocations.h"
 #include "bench/Measuring.h"
 #include "tests/harness/Network.h"
 #include "tests/harness/Runtime.h"
@@ -8,34 +9,6 @@
 #include "tests/peers/StackClient.h"
 #include "tests/peers/TcpLink.h"
 #include "tests/peers/UdpLink.h"
-
-#include <cstdlib>
-
-namespace
-{
-/// The library's threads count; those of the fake node, which allocates all the time, do not.
-std::atomic<size_t> g_allocations;
-thread_local bool g_isPeer = false;
-} // namespace
-
-[[gnu::noinline]] void* operator new(size_t size)
-{
-    if (!g_isPeer)
-        ++g_allocations;
-    if (void* memory = std::malloc(std::max<size_t>(size, 1)))
-        return memory;
-    throw std::bad_alloc();
-}
-
-[[gnu::noinline]] void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-[[gnu::noinline]] void operator delete(void* memory, size_t /*size*/) noexcept
-{
-    std::free(memory);
-}
 
 namespace quorvin::test
 {

@@ -16,8 +16,9 @@ std::vector<SymbolNode> Sorted(std::vector<SymbolNode> nodes)
 {
     std::vector<std::pair<const char*, SymbolNode*>> order;
     order.reserve(nodes.size());
-    for (auto node = nodes.rbegin(); node != nodes.rend(); ++node)
-        order.emplace_back(node->name.c_str(), &*node);
+    for (SymbolNode& node : nodes)
+        order.emplace_back(node.name.c_str(), &node);
+    std::ranges::reverse(order);
     std::ranges::stable_sort(order, [](const auto& a, const auto& b) { return CMUtlStrICmp(a.first, b.first) < 0; });
 
     std::vector<SymbolNode> sorted;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quorvin/Types.h"
@@ -66,7 +67,10 @@ struct TypeKey
     RTS_UI32 typeInterface = kNoTypeInterface;
     RTS_UI32 typeNode = kNoTypeNode;
 
-    auto operator<=>(const TypeKey&) const = default;
+    bool operator<(const TypeKey& other) const
+    {
+        return std::pair(typeInterface, typeNode) < std::pair(other.typeInterface, other.typeNode);
+    }
 };
 
 /// In SymbolNode::flags: the PLC can tell the symbol's direct address.

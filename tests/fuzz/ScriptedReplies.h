@@ -15,7 +15,16 @@ public:
     {
         m_bMotorola = input.U8() & 1;
         m_ulBufferSize = 1000;
+        m_maxNodes = 2000; // a few bytes can describe more symbols than a fuzzer has memory for
         AllocateSendBuffer();
+    }
+
+    /// One bit for each of the parameters that change how symbols are loaded.
+    void SetSymbolOptions(RTS_UI8 bits)
+    {
+        m_bClientAddressResolution = (bits & 1) != 0;
+        m_bDontExpandSimpleTypeArrays = (bits & 2) != 0;
+        m_bDontExpandComplexTypeArrays = (bits & 4) != 0;
     }
 
     PlcComResult Open() override { return PLCCOM_OK; }
