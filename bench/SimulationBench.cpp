@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <span>
 
 namespace quorvin::test
 {
@@ -48,6 +49,17 @@ public:
         return HandlerSyncReadVarsFromPlcReleaseValues(m_client.get(), read) == RESULT_OK;
     }
 
+    bool DefineListOfAll()
+    {
+        PlcSymbolDesc* symbols = nullptr;
+        RTS_UI32 count = 0;
+        HandlerGetAllItems(m_client.get(), &symbols, &count);
+        std::vector<const char*> names;
+        for (const PlcSymbolDesc& symbol : std::span(symbols, count))
+            names.push_back(symbol.pszName);
+        return HandlerCycDefineVarList(m_client.get(), names.data(), count, 0, nullptr, nullptr) != nullptr;
+    }
+
 private:
     std::unique_ptr<void, decltype(&HandlerExit)> m_client{nullptr, HandlerExit};
 };
@@ -80,6 +92,9 @@ void Compare(benchmark::State& state, Step step, int repeats, double targetRatio
     state.counters["target_at_most"] = targetRatio;
 }
 BENCHMARK_CAPTURE(Compare, LoadSymbols, &Simulation::Load, 1, 15)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Compare, DefineListOfAll, &Simulation::DefineListOfAll, 1, 15)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Compare, ReadOneSymbol, &Simulation::ReadOne, 20'000, 1.5)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

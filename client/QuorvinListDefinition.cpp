@@ -74,7 +74,7 @@ bool CyclicLists::Fill(CycVarList& list, const Definition& definition, OnlineAcc
     return true;
 }
 
-/// The device is called without the value lock, which a reply that it still handles may need.
+/// Leaves the value lock before it calls the device, which after a failed read may still handle a reply.
 PlcComResult CyclicLists::DeleteDeviceList(CycVarList& list, const OnlineAccess& access, bool localOnly)
 {
     PlcVarListHandle deviceList = nullptr;
@@ -146,6 +146,8 @@ RTS_HANDLE CQuorvin::CycUpdateVarList(RTS_HANDLE hCycVarList, const char* const*
     if (list == nullptr)
         return trace.Null("CQuorvin: <-CycUpdateVarList(Result=NULL), invalid parameter hCycVarList");
 
+    // Held throughout: a host that found the list empty in between would take it for deleted.
+    const SysSemGuard values(list->hSem);
     CycVarList::NewEntries entries;
     if (!list->Prepare(entries, {ppszSymbols, ulNumOfSymbols}))
         return trace.Null("CQuorvin: <-CycUpdateVarList(Result=NULL)");

@@ -1,6 +1,8 @@
 // Written values go into the cyclic lists at once, ahead of their next read.
+#include <cstring>
 #include <map>
 
+#include "arti/symbols/DirectAddress.h"
 #include "client/Connection.h"
 #include "support/Text.h"
 #include "support/VarValues.h"
@@ -24,7 +26,24 @@ bool WritesWholeVariables(InterfaceType type)
     return type == IT_SIMULATION || type == IT_ARTI || type == IT_GATEWAY || type == IT_DIRECT;
 }
 
-/// A text that comes without a size may end before its variable does, and the device has then filled that with zeros.
+size_t TerminatorSize(RTS_UI32 typeId)
+{
+    if (typeId == IEC_TYPE_WSTRING)
+        return sizeof(RTS_WCHAR);
+    return typeId == IEC_TYPE_STRING ? sizeof(char) : 0;
+}
+
+/// How much to take of a value that comes without a size: a text may be shorter or longer than its variable. Nothing
+/// when the symbol cannot be had, since there is then no telling how far the value may be read.
+std::optional<size_t> ImpliedLength(CQuorvin& client, const char* name, const RTS_UI8* value, size_t storedSize)
+{
+    PlcSymbolDesc symbol;
+    if (client.GetItem(name, &symbol) != RESULT_OK)
+        return arti::ParseDirectAddress(name) ? std::optional(storedSize) : std::nullopt;
+    const size_t room = storedSize - std::min(storedSize, TerminatorSize(symbol.ulTypeId));
+    return std::min(room, ImpliedValueSize(value, symbol.ulTypeId, storedSize));
+}
+
 void StoreWritten(CycVarList& list, size_t index, const RTS_UI8* value, const RTS_UI32* size, bool wholeVariable)
 {
     const CycVarList::Entry& entry = list.entries[index];
@@ -32,19 +51,14 @@ void StoreWritten(CycVarList& list, size_t index, const RTS_UI8* value, const RT
         return;
 
     const MutableByteView cached = list.Value(index);
-    size_t length = cached.size();
-    if (size != nullptr && (*size != 0 || !wholeVariable))
-    {
-        length = std::min(length, StoredSize(*size));
-        if (wholeVariable)
-            std::ranges::fill(cached, std::byte{0});
-    }
-    else if (PlcSymbolDesc symbol; list.pOwner->GetItem(entry.name.get(), &symbol) == RESULT_OK)
-    {
-        length = ImpliedValueSize(value, symbol.ulTypeId, *entry.size);
-        std::ranges::fill(cached, std::byte{0});
-    }
-    std::ranges::copy(AsBytes(value, length), cached.begin());
+    const bool sized = size != nullptr && (*size != 0 || !wholeVariable);
+    const std::optional<size_t> length = sized ? std::min(cached.size(), StoredSize(*size))
+                                               : ImpliedLength(*list.pOwner, entry.name.get(), value, cached.size());
+    if (!length)
+        return;
+    std::memmove(cached.data(), value, *length); // the host may have written the cached value itself
+    if (!sized || wholeVariable)
+        std::ranges::fill(cached.subspan(*length), std::byte{0});
 }
 
 } // namespace

@@ -229,7 +229,13 @@ public:
     /* 1 or 0. */
     virtual RTS_I32 CycIsListValid(RTS_HANDLE hCycVarList);
 
-    /* Take and release the list's value lock. Enter returns 1 with the lock held, 0 for an invalid list. */
+    /*
+     * Take and release the list's value lock. Enter returns 1 with the lock held, 0 for an invalid list.
+     *
+     * The list's thread waits for this lock while it has the online-access lock. So between the two calls, read the
+     * values and no more: an operation that uses the PLC or the symbols, or changes a list, can deadlock there unless
+     * the caller has the online-access lock already, as a list's callbacks do.
+     */
     virtual RTS_I32 CycEnterVarAccess(RTS_HANDLE hCycVarList);
     virtual void CycLeaveVarAccess(RTS_HANDLE hCycVarList);
 
@@ -338,7 +344,12 @@ public:
     virtual QuorvinResult SyncSendService(const RTS_UI8* pbySend, RTS_UI32 ulSendSize, RTS_UI8** ppbyRecv,
                                           RTS_UI32* pulRecvSize);
 
-    /* Queues a copy of a raw telegram, at most 32 at a time. The callback gets NOTIFY_ASYNC_REPLY with the invoke id.
+    /*
+     * Queues a copy of a raw telegram, at most 32 at a time. The callback gets NOTIFY_ASYNC_REPLY with the invoke id,
+     * on the thread that sends the requests, unless the channel is being closed by then.
+     *
+     * Call it only in STATE_RUNNING: in any other state that thread ends, and only the first call after the channel
+     * has next been closed starts another. Requests that were not sent stay queued for that one.
      */
     virtual QuorvinResult AsyncSendService(RTS_I32* piInvokeId, const RTS_UI8* pbySend, RTS_UI32 ulSendSize,
                                            CQuorvinCallback* pAsyncServiceCallback = nullptr);

@@ -175,15 +175,23 @@ public:
     {
         return RunOnList("GetValueSizes", handle, nullptr, nullptr, [&](List& list) {
             for (RTS_UI32 i = first; i < first + count; ++i)
-                sizes[i] = m_plc.m_variables[list.variables.at(i)].size;
+            {
+                const Variable& variable = m_plc.m_variables[list.variables.at(i)];
+                sizes[i] = variable.refused ? kRefusedSize : variable.size;
+            }
             return PLCCOM_OK;
         });
     }
 
-    PlcComResult SendVarList(PlcVarListHandle handle, RTS_HANDLE event, RTS_HANDLE, RTS_UI32* complete, RTS_I32,
-                             RTS_UI32*) override
+    PlcComResult SendVarList(PlcVarListHandle handle, RTS_HANDLE event, RTS_HANDLE, RTS_UI32* complete,
+                             RTS_I32 changesOnly, RTS_UI32* varFlags) override
     {
-        return RunOnList("SendVarList", handle, nullptr, nullptr, [&](List&) {
+        return RunOnList("SendVarList", handle, nullptr, nullptr, [&](List& list) {
+            const ListRead read{changesOnly != 0,
+                                {varFlags, varFlags + (varFlags != nullptr ? list.values.Count() : 0)}};
+            if (m_plc.m_listReads.empty() || m_plc.m_listReads.back() != read)
+                m_plc.m_listReads.push_back(read);
+
             if (const Reply how = m_plc.reply; how == Reply::AtOnce)
                 *complete = 1;
             else if (how == Reply::ByEvent)
@@ -225,8 +233,9 @@ public:
                 if (!index)
                     return PLCCOM_FAILED;
                 Variable& variable = m_plc.m_variables[*index];
-                const size_t size = sizes != nullptr ? StoredSize(sizes[i])
-                                                     : ImpliedValueSize(values[i], variable.typeId, variable.size);
+                const size_t size = sizes != nullptr && sizes[i] != 0
+                                        ? sizes[i]
+                                        : ImpliedValueSize(values[i], variable.typeId, variable.size);
                 variable.value.assign(values[i], values[i] + size);
                 variable.value.resize(StoredSize(variable.size));
             }
@@ -250,6 +259,7 @@ public:
 
 private:
     static constexpr RTS_UI32 kTimeStamp = 1700000000;
+    static constexpr RTS_UI32 kRefusedSize = 0xFFFFFFFF;
 
     struct List
     {
@@ -317,10 +327,12 @@ private:
         list.changed.clear();
         for (RTS_UI32 i = 0; i < list.values.Count(); ++i)
         {
-            const ByteView value = std::as_bytes(std::span(m_plc.m_variables[list.variables[i]].value));
+            const Variable& variable = m_plc.m_variables[list.variables[i]];
+            const ByteView value = std::as_bytes(std::span(variable.value));
             if (list.values[i].bValid == 0 || !std::ranges::equal(value, list.values.Bytes(i)))
                 list.changed.push_back(i);
             list.values.Store(i, value, kTimeStamp);
+            list.values[i].bValid = variable.refused ? 0 : 1;
         }
         return PLCCOM_OK;
     }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "client/Connection.h"
+#include "support/Text.h"
 #include "tests/harness/Wait.h"
 
 namespace quorvin::test
@@ -29,6 +30,12 @@ ScriptedPlc::Value ScriptedPlc::Bytes(const std::string& name) const
 {
     const std::lock_guard lock(m_mutex);
     return m_variables[IndexOf(name.c_str()).value()].value;
+}
+
+void ScriptedPlc::Refuse(const std::string& name)
+{
+    const std::lock_guard lock(m_mutex);
+    m_variables[IndexOf(name.c_str()).value()].refused = true;
 }
 
 void ScriptedPlc::Answer(const std::string& operation, PlcComResult result, int times)
@@ -106,6 +113,12 @@ std::string ScriptedPlc::ProjectNameGiven() const
     return m_projectNameGiven;
 }
 
+std::vector<ScriptedPlc::ListRead> ScriptedPlc::ListReads() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_listReads;
+}
+
 void ScriptedPlc::ReportNode(NodeInfoRecord node)
 {
     std::unique_lock lock(m_mutex);
@@ -140,7 +153,8 @@ std::optional<PlcComResult> ScriptedPlc::Play(const std::string& operation)
 
 std::optional<size_t> ScriptedPlc::IndexOf(const char* name) const
 {
-    const auto found = std::ranges::find(m_variables, std::string_view(name), &Variable::name);
+    const auto found = std::ranges::find_if(
+        m_variables, [name](const Variable& variable) { return EqualsIgnoringCase(variable.name, name); });
     return found != m_variables.end() ? std::optional<size_t>(found - m_variables.begin()) : std::nullopt;
 }
 

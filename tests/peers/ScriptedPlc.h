@@ -40,6 +40,9 @@ public:
     void SetBytes(const std::string& name, Value value, RTS_UI32 typeId = IEC_TYPE_USER_DEFINED);
     Value Bytes(const std::string& name) const;
 
+    /// Its records lose their valid flag, and GetValueSizes gives 0xFFFFFFFF for it.
+    void Refuse(const std::string& name);
+
     template <typename T>
     void SetVariable(const std::string& name, const T& value)
     {
@@ -74,6 +77,16 @@ public:
     /// The argument of the latest SetProjectName.
     std::string ProjectNameGiven() const;
 
+    struct ListRead
+    {
+        bool changesOnly;
+        std::vector<RTS_UI32> varFlags;
+        bool operator==(const ListRead&) const = default;
+    };
+
+    /// The arguments of the SendVarList calls so far, without those that repeat the one before.
+    std::vector<ListRead> ListReads() const;
+
     /// Delivers a record to the connection that last started a scan, on the calling thread.
     void ReportNode(NodeInfoRecord node);
 
@@ -105,6 +118,7 @@ private:
         RTS_UI32 typeId;
         RTS_UI32 size;
         Value value;
+        bool refused = false;
     };
 
     struct Script
@@ -131,6 +145,7 @@ private:
     std::map<std::string, Script> m_scripts;
     std::vector<std::string> m_calls;
     std::vector<Variable> m_variables;
+    std::vector<ListRead> m_listReads;
     std::string m_projectNameGiven;
     std::function<void(NodeInfoRecord*)> m_nodeFound;
 };

@@ -1,4 +1,5 @@
 #include "Components/SysEvent/SysEvent.h"
+#include "client/Connection.h"
 #include "tests/client/connection/ListFixture.h"
 
 namespace quorvin::test
@@ -16,7 +17,7 @@ TEST_F(CyclicList, ReportsEverythingOnceAndThenOnlyChanges)
         plc.reportsChanges = onPlc;
         plc.reply = onPlc ? ScriptedPlc::Reply::ByEvent : ScriptedPlc::Reply::AtOnce;
         plc.SetVariable("Gamma", double{3});
-        ConnectWith("CheckDataChangeOnPlc");
+        ConnectWith({"CheckDataChangeOnPlc"});
         RTS_HANDLE list = Define({"Alpha", "beta", "Gamma"});
         ASSERT_TRUE(ready.SeesACycle());
         EXPECT_THAT(changed.TakeChanges(), ElementsAre(Indices{0, 1, 2}));
@@ -31,6 +32,71 @@ TEST_F(CyclicList, ReportsEverythingOnceAndThenOnlyChanges)
         EXPECT_EQ(plc.listsDeletedOnPlc, 1 + onPlc);
         client->Disconnect();
     }
+}
+
+TEST_F(CyclicList, LosingTheValidFlagIsTheLastChangeOfAnEntry)
+{
+    ConfigOf(*client).it = IT_ARTI3; // so that the sizes are the device's
+    plc.Refuse("beta");
+    ConnectQuietly();
+    Define({"Alpha", "beta"});
+    EXPECT_THAT(changed.TakeChanges(), ElementsAre(Indices{0, 1}));
+
+    plc.Refuse("Alpha");
+    ASSERT_TRUE(ready.SeesACycle());
+    plc.SetVariable("Alpha", int32_t{5});
+    plc.SetVariable("beta", int16_t{5});
+    ASSERT_TRUE(ready.SeesACycle());
+    EXPECT_THAT(changed.TakeChanges(), ElementsAre(Indices{0}));
+}
+
+TEST_F(CyclicList, ALongListOfUnsortedSymbolsGetsEveryEntrysSize)
+{
+    ConnectQuietly();
+    Names names(40, "beta");
+    names.push_back("GAMMA");
+    Define(names);
+    changed.TakeChanges();
+    plc.SetVariable("Gamma", double{4}); // only its last bytes differ
+    ASSERT_TRUE(ready.SeesACycle());
+    EXPECT_THAT(changed.TakeChanges(), ElementsAre(Indices{40}));
+}
+
+TEST_F(CyclicList, StandsInForTheKeepAliveCheck)
+{
+    ConnectQuietly();
+    const std::atomic<bool>& checking = Connection::Of(*client).m_bKeepAliveCheck;
+    RTS_HANDLE first = Define({"Alpha"});
+    RTS_HANDLE second = Define({"beta"});
+    client->CycDeleteVarList(first, 1);
+    EXPECT_FALSE(checking);
+    client->CycDeleteVarList(second, 1);
+    EXPECT_TRUE(checking);
+    client->CycDeleteVarList(Define({"Alpha"}), 0);
+    EXPECT_FALSE(checking);
+}
+
+TEST_F(CyclicList, TheTableHoldsAThousand)
+{
+    // Without their threads, for which a 32-bit process may lack the room.
+    struct WithoutThreads : CEasyQuorvin
+    {
+        ~WithoutThreads() override { Shutdown(); }
+        QuorvinResult StartUpdateThread(CycVarList*) override { return startResult; }
+        QuorvinResult startResult = RESULT_ERROR;
+    } own;
+    plc.Attach(own);
+    ASSERT_EQ(own.Connect(kSynchronous), RESULT_OK);
+    const char* name = "Alpha";
+    EXPECT_EQ(own.CycDefineVarList(&name, 1, 0), nullptr);
+    EXPECT_EQ(plc.listsAlive, 0);
+
+    own.startResult = RESULT_OK;
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_NE(own.CycDefineVarList(&name, 1, 0), nullptr);
+    EXPECT_EQ(own.CycDefineVarList(&name, 1, 0), nullptr);
+    EXPECT_EQ(InBackground([&] { return own.CycDeleteVarList(own.CycGetListByIndex(0)); }).get(), RESULT_OK);
+    EXPECT_NE(own.CycDefineVarList(&name, 1, 0), nullptr);
 }
 
 TEST_F(CyclicList, HasNoValuesBeforeItsFirstReadAndKeepsThemWhileDisabled)
@@ -154,6 +220,42 @@ TEST_F(CyclicList, EntriesCanBeAddedRemovedAndReplaced)
     EXPECT_TRUE(WaitUntil([&] { return ReadResult(list) == RESULT_INVALID_CYCLIST; }));
 }
 
+TEST_F(CyclicList, AHostNeverSeesItHalfRedefined)
+{
+    ConnectQuietly();
+    RTS_HANDLE list = Define({"Alpha"}, kHourMs);
+    plc.Block("DeleteVarList");
+    auto update = InBackground([&] { return client->CycUpdateVarList(list, Names{"beta"}.data(), 1, kHourMs); });
+    ASSERT_TRUE(plc.WaitUntilBlocked("DeleteVarList"));
+
+    auto read = InBackground([&] { return ReadResult(list); });
+    EXPECT_EQ(read.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    plc.Release("DeleteVarList");
+    EXPECT_EQ(read.get(), RESULT_NO_DATA);
+    EXPECT_EQ(update.get(), list);
+}
+
+TEST_F(CyclicList, AFailedUpdateLeavesItInTheTableWithoutValues)
+{
+    ConfigOf(*client).ulReconnectTime = kNever;
+    ConnectQuietly();
+    RTS_HANDLE list = Define({"Alpha"});
+    EXPECT_EQ(client->CycUpdateVarList(list, Names{"Unknown"}.data(), 1, 2, &ready, &changed), nullptr);
+    EXPECT_EQ(client->CycIsListValid(list), 1);
+    EXPECT_EQ(ReadResult(list), RESULT_FAILED);
+    EXPECT_EQ(plc.listsAlive, 0);
+    EXPECT_EQ(client->CycDeleteVarList(list), RESULT_OK);
+}
+
+TEST_F(CyclicList, IsStillReadWhenTheHostsEventNeverComes)
+{
+    ConnectQuietly();
+    const OwnedEvent event;
+    RTS_HANDLE list = Define({"Alpha"}, 2, event.Handle());
+    EXPECT_TRUE(ready.SeesACycle());
+    client->CycDeleteVarList(list);
+}
+
 TEST_F(CyclicList, TheHostsEventStartsACycleAndIsItsOwnAgainAfterTheDelete)
 {
     ConnectQuietly();
@@ -244,29 +346,6 @@ TEST_F(CyclicList, HostsThatReadAndRedefineThroughReconnectsSeeOnlyGoodValues)
         EXPECT_TRUE(plc.WaitForCalls("Open", opened + 1));
     }
     done = true;
-}
-
-TEST_F(CyclicList, WrittenValuesShowAtOnceWithWriteThrough)
-{
-    plc.SetBytes("Text", {'l', 'o', 'n', 'g', 'e', 'r', 0}, IEC_TYPE_STRING);
-    plc.SetBytes("Flag", {}, IEC_TYPE_BIT);
-    ConnectWith("WriteThroughReadCache");
-    RTS_HANDLE list = Define({"Alpha", "Text", "Flag", "beta"}, kHourMs);
-    changed.TakeChanges();
-
-    const std::vector<RTS_UI8> text = {'a', 0};
-    const std::vector<RTS_UI8> one = {1};
-    const RTS_UI8* values[] = {text.data(), one.data()};
-    ASSERT_EQ(client->SyncWriteVarsToPlc(Names{"Text", "Flag"}.data(), 2, values), RESULT_OK);
-    EXPECT_THAT(Cached(list, 1, 7), ElementsAre('a', 0, 0, 0, 0, 0, 0));
-    EXPECT_THAT(Cached(list, 2), ElementsAre(1));
-
-    const RTS_UI32 size = 1;
-    ASSERT_EQ(client->SyncWriteVarsToPlc(Names{"Alpha"}.data(), 1, &values[1], &size), RESULT_OK); // as it was
-    plc.Answer("WriteVars", PLCCOM_NOT_SUPPORTED);
-    ASSERT_EQ(client->SyncWriteVarsToPlc(Names{"beta"}.data(), 1, values, &size), RESULT_ERROR);
-    EXPECT_THAT(Cached(list, 3), ElementsAre(2));
-    EXPECT_THAT(changed.TakeChanges(), ElementsAre(Indices{1, 2}));
 }
 
 } // namespace

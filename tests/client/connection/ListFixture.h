@@ -59,9 +59,13 @@ protected:
         EXPECT_EQ(plc.listsAlive, 0);
     }
 
-    void ConnectWith(const std::string& parameter)
+    /// With these device parameters switched on.
+    void ConnectWith(const Names& parameters)
     {
-        ASSERT_EQ(Configure(*client, "parameters=1\nparameter0=" + parameter + "\nvalue0=1\n"), RESULT_OK);
+        std::string keys = Format("parameters=%lu\n", Count(parameters));
+        for (RTS_UI32 i = 0; i < Count(parameters); ++i)
+            keys += Format("parameter%lu=%s\nvalue%lu=1\n", i, parameters[i], i);
+        ASSERT_EQ(Configure(*client, keys), RESULT_OK);
         ConfigOf(*client).ulReconnectTime = 10;
         ConnectQuietly();
     }
