@@ -58,6 +58,7 @@ private:
 /// False when the exchange failed. An upload learns the size here.
 bool Transfer::Start(Service service)
 {
+    bool sizeKnown = service.id != kStartUpload.id;
     const auto read = [&](Tag& tag) {
         if (tag.Id() == kTagHandle)
             m_handle = tag.U32();
@@ -67,11 +68,16 @@ bool Transfer::Start(Service service)
         {
             tag.Skip(sizeof(RTS_UI32));
             m_size = tag.U32();
+            sizeKnown = true;
         }
     };
     Request request = m_plc.NewRequest(service);
     request.Text(kTagFileName, m_plcFile).Begin(kTagFileSize).U32(0).U32(m_size).End();
-    return m_plc.Exchange(request).WalkInside(kTagStarted, read);
+    const bool answered = m_plc.Exchange(request).WalkInside(kTagStarted, read);
+
+    // A file whose size is not told must not pass for an empty one.
+    m_agreed = m_agreed && sizeKnown;
+    return answered;
 }
 
 ServiceResult Transfer::Finish(bool complete, RTS_UI16 otherSuccess)

@@ -95,6 +95,15 @@ TEST_F(FilesTest, WithoutAHandleOnlyAnEmptyFileCountsAsMoved)
     EXPECT_EQ(ReadFile("kept.bin"), "");
 }
 
+TEST_F(FilesTest, AFileOfUntoldSizeIsNotTakenForEmpty)
+{
+    plc.Inject(Service::StartUpload,
+               [](const Request&, Reply& reply) { reply.Open(0x84).Add(3).U32(1).Add(8).U16(0); });
+    EXPECT_EQ(Upload("kept.bin"), kRefused);
+    EXPECT_EQ(plc.Count(Service::AbortTransfer), 1);
+    EXPECT_EQ(ReadFile("kept.bin"), "kept");
+}
+
 TEST_F(FilesTest, TroubleOnTheHostIsAnOutcome)
 {
     std::filesystem::create_directory("folder");
