@@ -197,7 +197,7 @@ TEST_P(TransportTest, AResolutionMayOutliveItsDevice)
     records.FindBy("Plc");
     records.parameters["ResolvePlcNameTimeout"] = "1";
     if (IsDirect())
-        station->UdpNode().Inject(NodeFault::IgnoreNameRequest, 1);
+        station->UdpNode().Inject(NodeFault::IgnoreNameRequest); // a broadcast may reach it twice
     else
         station->Gateway().Inject(GatewayService::ResolveName, GatewayFault::Silent);
     EXPECT_EQ(Create().Open(), PLCCOM_FAILED);
