@@ -8,7 +8,8 @@ namespace
 {
 
 /// A connection cannot be deleted during its scan, so a gateway that falls silent must not keep that going for ever.
-constexpr RTS_UI32 kLongestScanMs = 60'000;
+/// A gateway's own scan may be set to take up to 100 s.
+constexpr RTS_UI32 kLongestScanMs = 120'000;
 
 void QUORVIN_STDCALL OnNodeAtIpAddress(void* ticket, const RTS_UI16* address, RTS_UI32 addressLength, const RTS_UI16*,
                                        RTS_UI32, RTS_UI32, RTS_UI32, RTS_UI32, RTS_UI32, const RTS_WCHAR*,

@@ -223,7 +223,7 @@ TEST_P(TransportTest, AScanThatCannotRunSaysSo)
     station->Gateway().Inject(GatewayService::ResolveAll, GatewayFault::Silent);
     std::jthread clock([&] {
         EXPECT_TRUE(WaitUntil([&] { return station->Gateway().Fired() == 2; }));
-        AdvanceTickClock(60'000);
+        AdvanceTickClock(120'000);
     });
     EXPECT_EQ(ScanAndDelete(), PLCCOM_FAILED);
     clock.join();
