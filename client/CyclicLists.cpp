@@ -1,6 +1,7 @@
 // The table of cyclic lists, and how long their handles live.
 #include "client/OnlineAccess.h"
 #include "client/Trace.h"
+#include "support/LowBits.h"
 
 using namespace quorvin;
 
@@ -137,7 +138,7 @@ RTS_HANDLE CQuorvin::CycGetListByIndex(RTS_I32 lIndex)
 RTS_I32 CQuorvin::CycFindList(RTS_HANDLE hCycVarList)
 {
     const Trace trace(*this, "CycFindList");
-    trace.Line("CQuorvin: ->CycFindList(hCycVarList=0x%x)", HandleNumber(hCycVarList));
+    trace.Line("CQuorvin: ->CycFindList(hCycVarList=0x%x)", LowBits(hCycVarList));
     const std::lock_guard lock(m_impl->m_cyclicLists.m_hsemCycListAccess);
     const auto& table = m_impl->m_cyclicLists.m_ppCycLists;
     const auto found = std::ranges::find_if(table, [&](const auto& list) { return list.get() == hCycVarList; });

@@ -4,6 +4,7 @@
 #include "client/OnlineAccess.h"
 #include "client/Trace.h"
 #include "client/Version.h"
+#include "support/LowBits.h"
 #include "support/Text.h"
 
 using namespace quorvin;
@@ -68,7 +69,7 @@ RTS_UI32 DeviceSetting(Connection& connection, RTS_UI32 (CPLCComBase::*get)())
 CQuorvin::CQuorvin(RTS_HANDLE hLogFile)
 {
     CQuorvin::InitMembers(hLogFile);
-    CQuorvin::Log(QUORVIN_LOG_TRACE, 0, "CQuorvin: ->::CQuorvin(hLogFile=0x%x)", HandleNumber(hLogFile));
+    CQuorvin::Log(QUORVIN_LOG_TRACE, 0, "CQuorvin: ->::CQuorvin(hLogFile=0x%x)", LowBits(hLogFile));
     CQuorvin::Log(QUORVIN_LOG_TRACE, 0, kConstructed);
 }
 
@@ -77,7 +78,7 @@ CQuorvin::CQuorvin(const PlcConfig* pPlcConfig, const PlcDeviceDesc* pDeviceDesc
     CQuorvin::InitMembers(hLogFile);
     CQuorvin::SetConfig(pPlcConfig, pDeviceDesc);
     CQuorvin::Log(QUORVIN_LOG_TRACE, 0, "CQuorvin: ->::CQuorvin(pPlcConfig=0x%p, pDeviceDesc=0x%p, hLogFile=0x%x)",
-                  pPlcConfig, pDeviceDesc, HandleNumber(hLogFile));
+                  pPlcConfig, pDeviceDesc, LowBits(hLogFile));
     CQuorvin::Log(QUORVIN_LOG_TRACE, 0, kConstructed);
 }
 
@@ -88,7 +89,7 @@ CQuorvin::CQuorvin(RTS_UI32 ulId, const char* pszIniFile, RTS_HANDLE hLogFile)
     m_impl->m_config.ulId = ulId;
     CQuorvin::ReadConfig(pszIniFile);
     CQuorvin::Log(QUORVIN_LOG_TRACE, 0, "CQuorvin: ->::CQuorvin(ulId=%ld, pszIniFile=0x%p, hLogFile=0x%x)", ulId,
-                  pszIniFile, HandleNumber(hLogFile));
+                  pszIniFile, LowBits(hLogFile));
     CQuorvin::Log(QUORVIN_LOG_TRACE, 0, kConstructed);
 }
 
@@ -99,7 +100,7 @@ CQuorvin::CQuorvin(const char* pszPlcName, const char* pszIniFile, RTS_HANDLE hL
     m_impl->m_config.ulId = CQuorvin::FindPlcInServerList(pszPlcName, pszIniFile);
     CQuorvin::ReadConfig(pszIniFile);
     CQuorvin::Log(QUORVIN_LOG_TRACE, 0, "CQuorvin: ->::CQuorvin(pszPlcName=0x%p, pszIniFile=0x%p, hLogFile=0x%x)",
-                  pszPlcName, pszIniFile, HandleNumber(hLogFile));
+                  pszPlcName, pszIniFile, LowBits(hLogFile));
     CQuorvin::Log(QUORVIN_LOG_TRACE, 0, kConstructed);
 }
 

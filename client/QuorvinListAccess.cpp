@@ -1,6 +1,7 @@
 // The values and properties of cyclic lists. Nothing here waits for the online-access lock.
 #include "client/Connection.h"
 #include "client/Trace.h"
+#include "support/LowBits.h"
 
 using namespace quorvin;
 
@@ -32,28 +33,28 @@ QuorvinResult WithValues(const CyclicLists::ListPtr& list, Read read)
 QuorvinResult CQuorvin::CycEnableList(RTS_HANDLE hCycVarList)
 {
     const Trace trace(*this, "CycEnableList");
-    trace.Line("CQuorvin: ->CycEnableList(hCycVarList=0x%x)", HandleNumber(hCycVarList));
+    trace.Line("CQuorvin: ->CycEnableList(hCycVarList=0x%x)", LowBits(hCycVarList));
     return trace.Exit(SetEnabled(m_impl->m_cyclicLists.FindValid(hCycVarList), true));
 }
 
 QuorvinResult CQuorvin::CycDisableList(RTS_HANDLE hCycVarList)
 {
     const Trace trace(*this, "CycDisableList");
-    trace.Line("CQuorvin: ->CycDisableList(hCycVarList=0x%x)", HandleNumber(hCycVarList));
+    trace.Line("CQuorvin: ->CycDisableList(hCycVarList=0x%x)", LowBits(hCycVarList));
     return trace.Exit(SetEnabled(m_impl->m_cyclicLists.FindValid(hCycVarList), false));
 }
 
 RTS_I32 CQuorvin::CycIsListValid(RTS_HANDLE hCycVarList)
 {
     const Trace trace(*this, "CycIsListValid");
-    trace.Line("CQuorvin: ->CycIsListValid(hCycVarList=0x%x)", HandleNumber(hCycVarList));
+    trace.Line("CQuorvin: ->CycIsListValid(hCycVarList=0x%x)", LowBits(hCycVarList));
     return trace.Value<RTS_I32>(m_impl->m_cyclicLists.FindValid(hCycVarList) != nullptr);
 }
 
 RTS_I32 CQuorvin::CycEnterVarAccess(RTS_HANDLE hCycVarList)
 {
     const Trace trace(*this, "CycEnterVarAccess", QUORVIN_LOG_ONLINE_ACCESS);
-    trace.Line("CQuorvin: ->CycEnterVarAccess(hCycVarList=0x%x)", HandleNumber(hCycVarList));
+    trace.Line("CQuorvin: ->CycEnterVarAccess(hCycVarList=0x%x)", LowBits(hCycVarList));
     const CyclicLists::ListPtr list = m_impl->m_cyclicLists.FindValid(hCycVarList);
     return trace.Value<RTS_I32>(list != nullptr && list->EnterForHost());
 }
@@ -61,7 +62,7 @@ RTS_I32 CQuorvin::CycEnterVarAccess(RTS_HANDLE hCycVarList)
 void CQuorvin::CycLeaveVarAccess(RTS_HANDLE hCycVarList)
 {
     const Trace trace(*this, "CycLeaveVarAccess", QUORVIN_LOG_ONLINE_ACCESS);
-    trace.Line("CQuorvin: ->CycLeaveVarAccess(hCycVarList=0x%x)", HandleNumber(hCycVarList));
+    trace.Line("CQuorvin: ->CycLeaveVarAccess(hCycVarList=0x%x)", LowBits(hCycVarList));
     if (const CyclicLists::ListPtr list = m_impl->m_cyclicLists.Find(hCycVarList))
         list->LeaveForHost();
     trace.Line("CQuorvin: <-CycLeaveVarAccess()");
@@ -70,8 +71,8 @@ void CQuorvin::CycLeaveVarAccess(RTS_HANDLE hCycVarList)
 QuorvinResult CQuorvin::CycReadVars(RTS_HANDLE hCycVarList, PlcVarValue*** pppValues, RTS_UI32* pulNumOfValues)
 {
     const Trace trace(*this, "CycReadVars");
-    trace.Line("CQuorvin: ->CycReadVars(hCycVarList=0x%x, pppValues=0x%p, pulNumOfValues=0x%p)",
-               HandleNumber(hCycVarList), pppValues, pulNumOfValues);
+    trace.Line("CQuorvin: ->CycReadVars(hCycVarList=0x%x, pppValues=0x%p, pulNumOfValues=0x%p)", LowBits(hCycVarList),
+               pppValues, pulNumOfValues);
     if (GetState() != STATE_RUNNING)
         return trace.ExitWith(RESULT_FAILED, "CQuorvin: <-CycReadVars(Result=%ld, STATE_PLC_NOT_CONNECTED)");
     if (pppValues == nullptr || pulNumOfValues == nullptr)
@@ -96,7 +97,7 @@ QuorvinResult CQuorvin::CycGetChangedList(RTS_HANDLE hCycVarList, PlcVarValue***
     const Trace trace(*this, "CycGetChangedList");
     trace.Line("CQuorvin: ->CycGetChangedList(hCycVarList=0x%x, pppChangedValues=0x%p, ppulChangedIndices=0x%p, "
                "pulNumOfChanged=0x%p)",
-               HandleNumber(hCycVarList), pppChangedValues, ppulChangedIndices, pulNumOfChanged);
+               LowBits(hCycVarList), pppChangedValues, ppulChangedIndices, pulNumOfChanged);
     if (pppChangedValues == nullptr || ppulChangedIndices == nullptr || pulNumOfChanged == nullptr)
         return trace.Exit(RESULT_INVALID_PARAMETER);
 
@@ -116,7 +117,7 @@ QuorvinResult CQuorvin::CycGetChangedList(RTS_HANDLE hCycVarList, PlcVarValue***
 RTS_UI32 CQuorvin::CycGetOperatingRate(RTS_HANDLE hCycVarList)
 {
     const Trace trace(*this, "CycGetOperatingRate");
-    trace.Line("CQuorvin: ->CycGetOperatingRate(hCycVarList=0x%x)", HandleNumber(hCycVarList));
+    trace.Line("CQuorvin: ->CycGetOperatingRate(hCycVarList=0x%x)", LowBits(hCycVarList));
     const CyclicLists::ListPtr list = m_impl->m_cyclicLists.FindValid(hCycVarList);
     return trace.Value(list != nullptr ? list->ulOperatingRate.load() : kNoRate);
 }
@@ -124,8 +125,7 @@ RTS_UI32 CQuorvin::CycGetOperatingRate(RTS_HANDLE hCycVarList)
 QuorvinResult CQuorvin::CycSetUpdateRate(RTS_HANDLE hCycVarList, RTS_UI32 ulUpdateRate)
 {
     const Trace trace(*this, "CycSetUpdateRate");
-    trace.Line("CQuorvin: ->CycSetUpdateRate(hCycVarList=0x%x, ulUpdateRate=%ld)", HandleNumber(hCycVarList),
-               ulUpdateRate);
+    trace.Line("CQuorvin: ->CycSetUpdateRate(hCycVarList=0x%x, ulUpdateRate=%ld)", LowBits(hCycVarList), ulUpdateRate);
     const CyclicLists::ListPtr list = m_impl->m_cyclicLists.FindValid(hCycVarList);
     if (list == nullptr)
         return trace.Exit(RESULT_INVALID_CYCLIST);
@@ -138,7 +138,7 @@ QuorvinResult CQuorvin::CycSetUpdateRate(RTS_HANDLE hCycVarList, RTS_UI32 ulUpda
 RTS_UI32 CQuorvin::CycGetUpdateRate(RTS_HANDLE hCycVarList)
 {
     const Trace trace(*this, "CycGetUpdateRate");
-    trace.Line("CQuorvin: ->CycGetUpdateRate(hCycVarList=0x%x)", HandleNumber(hCycVarList));
+    trace.Line("CQuorvin: ->CycGetUpdateRate(hCycVarList=0x%x)", LowBits(hCycVarList));
     const CyclicLists::ListPtr list = m_impl->m_cyclicLists.FindValid(hCycVarList);
     return trace.Value(list != nullptr ? std::atomic_ref(list->ulUpdateRate).load() : kNoRate);
 }
@@ -146,7 +146,7 @@ RTS_UI32 CQuorvin::CycGetUpdateRate(RTS_HANDLE hCycVarList)
 QuorvinResult CQuorvin::CycGetSymbolList(RTS_HANDLE hCycVarList, char*** pppCycSymbolList)
 {
     const Trace trace(*this, "CycGetSymbolList");
-    trace.Line("CQuorvin: ->CycGetSymbolList(hCycVarList=0x%x, pppCycSymbolList=0x%p)", HandleNumber(hCycVarList),
+    trace.Line("CQuorvin: ->CycGetSymbolList(hCycVarList=0x%x, pppCycSymbolList=0x%p)", LowBits(hCycVarList),
                pppCycSymbolList);
     if (pppCycSymbolList == nullptr)
         return trace.Exit(RESULT_INVALID_PARAMETER);

@@ -3,6 +3,7 @@
 
 #include "client/OnlineAccess.h"
 #include "client/Trace.h"
+#include "support/LowBits.h"
 #include "support/Text.h"
 #include "support/VarValues.h"
 
@@ -134,7 +135,7 @@ RTS_HANDLE CQuorvin::CycUpdateVarList(RTS_HANDLE hCycVarList, const char* const*
 {
     const Trace trace(*this, "CycUpdateVarList");
     trace.Line("CQuorvin: ->CycUpdateVarList(hCycVarList=0x%x, ppszSymbols=0x%p, ulNumOfSymbols=%ld, ulUpdateRate=%ld)",
-               HandleNumber(hCycVarList), ppszSymbols, ulNumOfSymbols, ulUpdateRate);
+               LowBits(hCycVarList), ppszSymbols, ulNumOfSymbols, ulUpdateRate);
     if (ppszSymbols == nullptr || ulNumOfSymbols == 0)
         return trace.Null("CQuorvin: <-CycUpdateVarList(Result=NULL), invalid parameter");
     OnlineAccess access(*this, OnlineAccess::WhileRunning);
@@ -185,7 +186,7 @@ PlcComResult CQuorvin::CycClearVarList(CycVarList* pList)
 QuorvinResult CQuorvin::CycDeleteVarList(RTS_HANDLE hCycVarList, RTS_I32 bKeepalive)
 {
     const Trace trace(*this, "CycDeleteVarList");
-    trace.Line("CQuorvin: ->CycDeleteVarList(hCycVarList=0x%x, bKeepalive=%d)", HandleNumber(hCycVarList), bKeepalive);
+    trace.Line("CQuorvin: ->CycDeleteVarList(hCycVarList=0x%x, bKeepalive=%d)", LowBits(hCycVarList), bKeepalive);
     if (hCycVarList == nullptr)
         return trace.Exit(RESULT_INVALID_CYCLIST);
     OnlineAccess access(*this, OnlineAccess::InAnyState);
@@ -216,7 +217,7 @@ QuorvinResult CQuorvin::CycAddSymbolsToVarList(RTS_HANDLE hCycVarList, const cha
 {
     const Trace trace(*this, "CycAddSymbolsToVarList");
     trace.Line("CQuorvin: ->CycAddSymbolsToVarList(hCycVarList=0x%x, ppszSymbols=0x%p, ulNumOfSymbolsToAdd=%ld)",
-               HandleNumber(hCycVarList), ppszSymbols, ulNumOfSymbolsToAdd);
+               LowBits(hCycVarList), ppszSymbols, ulNumOfSymbolsToAdd);
     if (ppszSymbols == nullptr || ulNumOfSymbolsToAdd == 0)
         return trace.ExitWith(RESULT_INVALID_PARAMETER,
                               "CQuorvin: <-CycAddSymbolsToVarList (Result=%ld), invalid parameter");
@@ -252,7 +253,7 @@ QuorvinResult CQuorvin::CycRemoveSymbolsFromVarList(RTS_HANDLE hCycVarList, cons
     const Trace trace(*this, "CycRemoveSymbolsFromVarList");
     trace.Line("CQuorvin: ->CycRemoveSymbolsFromVarList(hCycVarList=0x%x, pulRemoveIndexList=0x%p, "
                "ulNumOfSymbolsToRemove=%ld)",
-               HandleNumber(hCycVarList), pulRemoveIndexList, ulNumOfSymbolsToRemove);
+               LowBits(hCycVarList), pulRemoveIndexList, ulNumOfSymbolsToRemove);
     if (hCycVarList == nullptr || pulRemoveIndexList == nullptr || ulNumOfSymbolsToRemove == 0)
         return trace.Exit(RESULT_INVALID_PARAMETER);
     if (m_impl->m_cyclicLists.Find(hCycVarList) == nullptr)
@@ -272,7 +273,7 @@ QuorvinResult CQuorvin::CycRemoveSymbolsFromVarList(RTS_HANDLE hCycVarList, cons
     const Trace trace(*this, "CycRemoveSymbolsFromVarList");
     trace.Line(
         "CQuorvin: ->CycRemoveSymbolsFromVarList(hCycVarList=0x%x, ppszSymbols=0x%p, ulNumOfSymbolsToRemove=%ld)",
-        HandleNumber(hCycVarList), ppszSymbols, ulNumOfSymbolsToRemove);
+        LowBits(hCycVarList), ppszSymbols, ulNumOfSymbolsToRemove);
     if (hCycVarList == nullptr || ppszSymbols == nullptr || ulNumOfSymbolsToRemove == 0)
         return trace.Exit(RESULT_INVALID_PARAMETER);
     return CycRemoveSymbols(hCycVarList, ppszSymbols, nullptr, ulNumOfSymbolsToRemove);

@@ -4,6 +4,7 @@
 #include "Components/SysTime/SysTime.h"
 #include "client/OnlineAccess.h"
 #include "client/Trace.h"
+#include "support/LowBits.h"
 
 using namespace quorvin;
 
@@ -179,7 +180,7 @@ bool Connection::EndReconnectThreadIfDone(const TaskContext& self)
 void Connection::KeepAliveThread(const TaskContext& self)
 {
     m_owner.Log(QUORVIN_LOG_TRACE, 0, "CQuorvin: KeepAliveThread(): 0x%x started with PRIORITY_NORMAL",
-                HandleNumber(self.Handle()));
+                LowBits(self.Handle()));
     RTS_UI32 intervalMs = kKeepAliveIntervalMs;
     while (!self.ExitRequested() && m_lState == STATE_RUNNING)
     {

@@ -2,6 +2,7 @@
 #include "Components/SysTime/SysTime.h"
 #include "client/OnlineAccess.h"
 #include "client/Trace.h"
+#include "support/LowBits.h"
 
 using namespace quorvin;
 
@@ -41,7 +42,7 @@ QuorvinResult CQuorvin::StartUpdateThread(CycVarList* pList)
     if (std::atomic_ref(pList->ulUpdateRate).load() == 0)
         return RESULT_OK;
 
-    const auto number = static_cast<RTS_I32>(HandleNumber(pList));
+    const auto number = static_cast<RTS_I32>(LowBits(pList));
     RTS_RESULT result = ERR_NO_MEMORY;
     NoThrow([&] {
         auto body = [&lists = m_impl->m_cyclicLists, list = pList->shared_from_this()](const TaskContext& self) {

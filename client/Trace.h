@@ -10,12 +10,6 @@ namespace quorvin
 /// The error id of a log line that reports a failure; all others have 0.
 inline constexpr RTS_UI32 kFailureId = 1;
 
-/// A handle as the texts print it, with "%x" or "%d".
-inline RTS_UI32 HandleNumber(const void* handle)
-{
-    return static_cast<RTS_UI32>(reinterpret_cast<RTS_UINTPTR>(handle));
-}
-
 /// The lines that one operation logs on its way in and out.
 ///
 ///     const Trace trace(*this, "GetItem");

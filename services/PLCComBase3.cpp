@@ -4,6 +4,7 @@
 #include "Components/CM/CMUtils.h"
 #include "Components/CmpCommunicationLib/CmpCommunicationLib.h"
 #include "support/HostMemory.h"
+#include "support/LowBits.h"
 
 using namespace quorvin::online;
 using namespace device;
@@ -90,7 +91,7 @@ void CPLCComBase3::ReadParameters(const PlcDeviceDesc& desc)
 
 RTS_UI32 CPLCComBase3::LoggerNumber() const
 {
-    return static_cast<RTS_UI32>(reinterpret_cast<RTS_UINTPTR>(m_hLogFile));
+    return LowBits(m_hLogFile);
 }
 
 RTS_UI32 CPLCComBase3::WantedBufferSize() const

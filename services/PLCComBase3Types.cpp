@@ -2,6 +2,7 @@
 #include "services/PLCComBase3.h"
 
 #include "services/symbols/SymbolRequests.h"
+#include "support/LowBits.h"
 
 using namespace quorvin::online;
 
@@ -13,7 +14,7 @@ RTS_I32 RefuseTypeArguments(CPLCComBase3& device, TypeKey key, const void* outpu
     device::TraceFailure(
         device,
         "CPLCComBase3: <-GetTypeDesc() Invalid parameter, ulInterface = %ld, ulTypeNode = %ld, ppTypedesc = %ld",
-        key.typeInterface, key.typeNode, static_cast<RTS_UI32>(reinterpret_cast<uintptr_t>(output)));
+        key.typeInterface, key.typeNode, LowBits(output));
     return PLCCOM_FAILED;
 }
 

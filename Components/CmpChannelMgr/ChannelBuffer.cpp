@@ -1,6 +1,7 @@
 #include "Components/CmpChannelMgr/ChannelBuffer.h"
 
 #include "support/ByteWriter.h"
+#include "support/LowBits.h"
 
 using namespace channels;
 
@@ -13,11 +14,6 @@ constexpr RTS_UI32 kMaxDescriptors = 32768;
 constexpr RTS_UI32 MessageAreaOffset(RTS_UI32 descriptorCount)
 {
     return kChannelHeaderSize + descriptorCount * sizeof(BlockDescriptor);
-}
-
-RTS_UI32 LowWord(const void* address)
-{
-    return static_cast<RTS_UI32>(reinterpret_cast<RTS_UINTPTR>(address));
 }
 
 } // namespace
@@ -77,17 +73,17 @@ void WriteChannelInfo(ChannelBuffer& channel, MutableByteView info)
 {
     ByteWriter out(info);
     out.U16(channel.peerLength).Bytes(std::as_bytes(std::span(channel.peerWords)));
-    out.U16(channel.id).Align(sizeof(RTS_UI32)).U32(LowWord(channel.router)).U32(channel.messageSize);
+    out.U16(channel.id).Align(sizeof(RTS_UI32)).U32(LowBits(channel.router)).U32(channel.messageSize);
     out.U16(channel.descriptorCount).U16(channel.blockSize);
     out.U16(channel.server | channel.sendMode << 1 | channel.relativePeer << 2 | channel.pumping << 3);
 
     const AdaptiveWindow& window = channel.window;
     out.U16(window.size).U16(window.blocksSinceChange).U16(window.previous).U16(window.candidate);
     out.I16(window.state).U32(window.lockTime);
-    out.U32(channel.roundTripMs).U32(channel.rtoMs).U32(LowWord(channel.MessageArea().data()));
+    out.U32(channel.roundTripMs).U32(channel.rtoMs).U32(LowBits(channel.MessageArea().data()));
 
     const auto& send = channel.send;
-    out.U32(LowWord(send.message)).U32(send.offset).U32(send.firstUnacknowledged).U32(send.nextBlock);
+    out.U32(LowBits(send.message)).U32(send.offset).U32(send.firstUnacknowledged).U32(send.nextBlock);
     out.U32(send.total).U32(send.crc).U32(send.lastTime);
 
     const auto& receive = channel.receive;

@@ -9,6 +9,7 @@
 #include "Components/CmpLog/CmpLog.h"
 #include "Components/CmpMemPool/Areas.h"
 #include "Components/SysMem/SysMem.h"
+#include "support/LowBits.h"
 #include "support/Result.h"
 #include "support/Text.h"
 
@@ -147,12 +148,6 @@ void FreeHeapExtensions(MemPoolHeader& pool, const char* componentName)
     }
     while (pool.extensions != nullptr)
         SysMemFreeData(componentName, std::exchange(pool.extensions, pool.extensions->next));
-}
-
-/// The log texts have room for 32 bits of an address.
-RTS_UI32 LowBits(const void* address)
-{
-    return static_cast<RTS_UI32>(reinterpret_cast<RTS_UINTPTR>(address));
 }
 
 MemPoolHandle CreatePool(const char* componentName, MutableByteView area, size_t blockSize, RTS_UI32 flags,

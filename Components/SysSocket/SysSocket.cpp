@@ -6,6 +6,7 @@
 #include "Components/CM/ComponentIds.h"
 #include "Components/CmpLog/CmpLog.h"
 #include "Components/SysSocket/SocketOs.h"
+#include "support/LowBits.h"
 #include "support/Result.h"
 
 namespace os = sock::os;
@@ -70,8 +71,7 @@ void LogRefusedOption(RTS_HANDLE socket, RTS_I32 level, RTS_I32 option, ByteView
     RTS_UI32 firstWord = 0;
     std::memcpy(&firstWord, value.data(), std::min(value.size(), sizeof(firstWord)));
     LogAdd(STD_LOGGER, CMPID_SysSocket, LOG_DEBUG, ERR_FAILED, 0,
-           "setsockopt sock %08x Level %d Opt %d Val %08x Len %d err %d",
-           static_cast<RTS_UI32>(reinterpret_cast<RTS_UINTPTR>(socket)), level, option, firstWord,
+           "setsockopt sock %08x Level %d Opt %d Val %08x Len %d err %d", LowBits(socket), level, option, firstWord,
            static_cast<int>(value.size()), error);
 }
 

@@ -4,6 +4,7 @@
 
 #include "Components/CM/ComponentIds.h"
 #include "Components/CmpLog/CmpLog.h"
+#include "support/LowBits.h"
 #include "support/NeverDestroyed.h"
 
 namespace systask
@@ -51,11 +52,6 @@ RecordPtr FindLeaving()
             return task;
     }
     return nullptr;
-}
-
-RTS_UI32 LowBits(const void* address)
-{
-    return static_cast<RTS_UI32>(reinterpret_cast<RTS_UINTPTR>(address));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "arti/symbols/SymCall.h"
 #include "support/Device.h"
 #include "support/HostMemory.h"
+#include "support/LowBits.h"
 #include "support/Text.h"
 
 using namespace quorvin::arti;
@@ -40,7 +41,7 @@ CPLCComARTI::CPLCComARTI(const PlcConfig* pConfig, const PlcDeviceDesc* pDevice,
       m_ulSpecialMode(ParamListGetInt("DirectAddressesOnly", 0, pDevice) != 0 ? SYMARTI_ADOPT_PROJECT_CHANGES : 0)
 {
     Trace(*this, "CPLCComARTI: ->::CPLCComARTI(pConfig=0x%p, pDevice=0x%p, hLogger=0x%x)", pConfig, pDevice,
-          static_cast<RTS_UI32>(reinterpret_cast<uintptr_t>(hLogger)));
+          LowBits(hLogger));
     if (pConfig != nullptr)
     {
         m_usHwType = TextOrEmpty(pConfig->pszHwType) == "VaveZeZ4" ? kHwTypeVaveZeZ4 : 0;

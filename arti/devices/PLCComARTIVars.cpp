@@ -4,6 +4,7 @@
 #include "arti/symbols/DirectAddress.h"
 #include "arti/varlists/VarList.h"
 #include "support/Device.h"
+#include "support/LowBits.h"
 #include "support/Text.h"
 
 using namespace quorvin::arti;
@@ -15,11 +16,6 @@ namespace
 SymARTIVarList* AsList(PlcVarListHandle handle)
 {
     return static_cast<SymARTIVarList*>(handle);
-}
-
-RTS_UI32 AsNumber(const void* pointer)
-{
-    return static_cast<RTS_UI32>(reinterpret_cast<uintptr_t>(pointer));
 }
 
 void SetOuterValueLock(ARTIChannel channel, SymARTIVarList* handle, RTS_HANDLE semaphore)
@@ -122,7 +118,7 @@ PlcComResult CPLCComARTI::WriteVars(const char* const* ppszSymbols, RTS_UI32 ulN
     TraceFailure(*this,
                  "PLCCOMARTI: EXCEPTION: CPLCComARTI::WriteVars(ppszSymbols=0x%lx, ulNumOfSymbols=%ld, "
                  "ppbyValues=0x%lx) -> SymARTIWriteVars()",
-                 AsNumber(ppszSymbols), ulNumOfSymbols, AsNumber(ppbyValues));
+                 LowBits(ppszSymbols), ulNumOfSymbols, LowBits(ppbyValues));
     for (RTS_UI32 i = 0; i < ulNumOfSymbols; ++i)
         TraceFailure(*this, "PLCCOMARTI: EXCEPTION: CPLCComARTI::WriteVars: ppszSymbols[%ld]=%s", i, ppszSymbols[i]);
     TraceFailure(*this, "CPLCComARTI::WriteVars: SymARTIWriteVars() failed, lError =%ld", result);

@@ -7,6 +7,7 @@
 #include "arti/devices/ValuesToWrite.h"
 #include "arti/symbols/DirectAddress.h"
 #include "support/Device.h"
+#include "support/LowBits.h"
 
 using namespace quorvin::arti;
 using device::Trace;
@@ -68,8 +69,7 @@ CPLCComDirect::CPLCComDirect(const PlcConfig* pConfig, const PlcDeviceDesc* pDev
 {
     m_ulInitStatus = IsValidHandle(m_runtime.module) ? PLCCOMSTATUS_OK : PLCCOMSTATUS_NO_DLL_FOUND;
     CheckProjectIds(); // notes the project that is running
-    Trace(*this, "CPLCComDirect: ->::CPLCComDirect(pConfig=0x%p, hLogger=0x%x)", pConfig,
-          static_cast<RTS_UI32>(reinterpret_cast<uintptr_t>(hLogger)));
+    Trace(*this, "CPLCComDirect: ->::CPLCComDirect(pConfig=0x%p, hLogger=0x%x)", pConfig, LowBits(hLogger));
     Trace(*this, "CPLCComDirect: <-::CPLCComDirect()");
 }
 

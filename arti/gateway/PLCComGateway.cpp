@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "support/Device.h"
+#include "support/LowBits.h"
 
 using namespace quorvin::arti;
 using device::Trace;
@@ -41,7 +42,7 @@ CPLCComGateway::CPLCComGateway(const PlcConfig* pConfig, const PlcDeviceDesc* pD
         m_library.PelmDevDescClear(m_hDeviceDesc);
     m_library.PelmClientInitGP(&m_gatewayParams);
     Trace(*this, "CPLCComGateway: ->::CPLCComGateway(pConfig=0x%p, pDevice=0x%p, hLogger=0x%x)", pConfig, pDevice,
-          static_cast<RTS_UI32>(reinterpret_cast<uintptr_t>(hLogger)));
+          LowBits(hLogger));
 
     if (pConfig != nullptr && pDevice != nullptr)
     {

@@ -1,5 +1,6 @@
 // The exported functions that look at a channel's symbols and types.
 #include "arti/symbols/SymCall.h"
+#include "support/LowBits.h"
 
 using namespace quorvin::arti;
 
@@ -123,7 +124,7 @@ const SymARTITypeInfo* SymARTIGetTypeInfo(ARTIChannel channel, RTS_UI32 ulTypeId
         {
             call.TraceFailure("ARTISymbol: SymARTIGetTypeInfo(ulChannel=%d, ulTypeId=%d) failed with SYMARTI_NO_TYPES "
                               "(pTypeList=0x%x)",
-                              channel, ulTypeId, static_cast<RTS_UI32>(reinterpret_cast<uintptr_t>(types)));
+                              channel, ulTypeId, LowBits(types));
             return call.Fail(SYMARTI_NO_TYPES, nullptr);
         }
         return &types->pTypes[ulTypeId];
