@@ -1,8 +1,7 @@
 #include "agent/MemoryRange.h"
 
-#include <charconv>
-
 #include "support/Format.h"
+#include "support/ParseNumber.h"
 #include "support/Text.h"
 
 namespace agent
@@ -23,16 +22,7 @@ constexpr size_t kMaxIndexLength = 15;
 /// Whatever follows the digits is ignored.
 std::optional<uint64_t> ParseIndex(std::string_view text)
 {
-    if (text.size() > kMaxIndexLength)
-        return std::nullopt;
-    text = TrimBlanks(text);
-    if (text.starts_with('+'))
-        text.remove_prefix(1);
-
-    uint64_t index = 0;
-    if (std::from_chars(text.data(), text.data() + text.size(), index).ec != std::errc())
-        return std::nullopt;
-    return index;
+    return text.size() <= kMaxIndexLength ? ParseLeadingNumber<uint64_t>(text) : std::nullopt;
 }
 
 } // namespace

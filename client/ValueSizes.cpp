@@ -1,7 +1,7 @@
 #include "client/ValueSizes.h"
 
-#include "arti/symbols/DirectAddress.h"
 #include "client/OnlineAccess.h"
+#include "support/DirectAddress.h"
 #include "support/NameIndex.h"
 
 namespace quorvin
@@ -30,7 +30,7 @@ std::span<const PlcSymbolDesc> UnsortedSymbols(CQuorvin& client, const OnlineAcc
 /// that address holds.
 ValueSize SizeOf(const char* name, const PlcSymbolDesc* symbol)
 {
-    if (const auto address = arti::ParseDirectAddress(TextOrEmpty(symbol != nullptr ? symbol->pszName : name)))
+    if (const auto address = ParseDirectAddress(TextOrEmpty(symbol != nullptr ? symbol->pszName : name)))
         return symbol != nullptr ? std::min(RTS_UI32{symbol->ulSize}, address->size) : address->size;
     return symbol != nullptr ? ValueSize(RTS_UI32{symbol->ulSize}) : std::nullopt;
 }

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <map>
 
-#include "arti/symbols/DirectAddress.h"
 #include "client/Connection.h"
+#include "support/DirectAddress.h"
 #include "support/Text.h"
 #include "support/VarValues.h"
 
@@ -39,7 +39,7 @@ std::optional<size_t> ImpliedLength(CQuorvin& client, const char* name, const RT
 {
     PlcSymbolDesc symbol;
     if (client.GetItem(name, &symbol) != RESULT_OK)
-        return arti::ParseDirectAddress(name) ? std::optional(storedSize) : std::nullopt;
+        return ParseDirectAddress(name) ? std::optional(storedSize) : std::nullopt;
     const size_t room = storedSize - std::min(storedSize, TerminatorSize(symbol.ulTypeId));
     return std::min(room, ImpliedValueSize(value, symbol.ulTypeId, storedSize));
 }

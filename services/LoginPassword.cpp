@@ -1,12 +1,12 @@
 #include "services/LoginPassword.h"
 
 #include <algorithm>
-#include <charconv>
 #include <random>
 #include <utility>
 
 #include "Components/SysTime/SysTime.h"
 #include "support/Bytes.h"
+#include "support/ParseNumber.h"
 
 namespace quorvin::online
 {
@@ -22,12 +22,13 @@ std::optional<LoginKey> ParseLoginKey(std::string_view text)
     if (text.size() != 2 * key.size())
         return std::nullopt;
 
-    const char* digits = text.data();
     for (RTS_UI8& byte : key)
     {
-        if (std::from_chars(digits, digits + 2, byte, 16).ptr != digits + 2)
+        const std::optional<RTS_UI8> parsed = ParseNumber<RTS_UI8>(text.substr(0, 2), 16);
+        if (!parsed)
             return std::nullopt;
-        digits += 2;
+        byte = *parsed;
+        text.remove_prefix(2);
     }
     return key;
 }

@@ -1,10 +1,9 @@
 // Single symbols: by name, also inside unexpanded arrays; their descendants; their addresses.
 #include "services/PLCComBase3.h"
 
-#include <charconv>
-
 #include "Components/CM/CMUtils.h"
 #include "services/VariableTags.h"
+#include "support/ParseNumber.h"
 #include "support/Text.h"
 
 using namespace quorvin::online;
@@ -22,12 +21,8 @@ const char* SkipDot(const char* text)
 /// Whatever follows the first number, such as further indices behind commas, is not looked at.
 bool IsWithin(std::string_view index, TypeDesc::Bounds bounds)
 {
-    index = TrimBlanks(index);
-    if (index.starts_with('+'))
-        index.remove_prefix(1);
-    RTS_I32 value = 0;
-    return std::from_chars(index.data(), index.data() + index.size(), value).ec == std::errc() &&
-           value >= bounds.lower && value <= bounds.upper;
+    const std::optional<RTS_I32> value = ParseLeadingNumber<RTS_I32>(index);
+    return value && *value >= bounds.lower && *value <= bounds.upper;
 }
 
 } // namespace

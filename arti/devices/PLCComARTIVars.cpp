@@ -1,9 +1,9 @@
 // Variable lists, reads and writes.
 #include "arti/devices/PLCComARTI.h"
 #include "arti/devices/ValuesToWrite.h"
-#include "arti/symbols/DirectAddress.h"
 #include "arti/varlists/VarList.h"
 #include "support/Device.h"
+#include "support/DirectAddress.h"
 #include "support/LowBits.h"
 #include "support/Text.h"
 

@@ -5,8 +5,8 @@
 
 #include "Components/SysTimeRtc/SysTimeRtc.h"
 #include "arti/devices/ValuesToWrite.h"
-#include "arti/symbols/DirectAddress.h"
 #include "support/Device.h"
+#include "support/DirectAddress.h"
 #include "support/LowBits.h"
 
 using namespace quorvin::arti;

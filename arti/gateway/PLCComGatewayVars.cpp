@@ -5,8 +5,8 @@
 #include "Components/SysSem/SysSem.h"
 #include "arti/devices/ValuesToWrite.h"
 #include "arti/gateway/PLCComGateway.h"
-#include "arti/symbols/DirectAddress.h"
 #include "support/Device.h"
+#include "support/DirectAddress.h"
 
 using namespace quorvin::arti;
 

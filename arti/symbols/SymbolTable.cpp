@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "Components/CM/CMUtils.h"
-#include "arti/symbols/DirectAddress.h"
+#include "support/DirectAddress.h"
 #include "support/Text.h"
 
 static_assert(sizeof(void*) != 4 || (sizeof(SymARTISymbolDesc) == 25 && sizeof(SymARTITypeInfo) == 16 &&

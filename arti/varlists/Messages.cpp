@@ -4,9 +4,9 @@
 #include <new>
 #include <utility>
 
-#include "arti/symbols/DirectAddress.h"
 #include "support/ByteReader.h"
 #include "support/ByteWriter.h"
+#include "support/DirectAddress.h"
 #include "support/VarValues.h"
 
 namespace quorvin::arti

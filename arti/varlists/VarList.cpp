@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "Components/SysSem/SysSem.h"
-#include "arti/symbols/DirectAddress.h"
+#include "support/DirectAddress.h"
 
 using namespace quorvin::arti;
 

@@ -1,6 +1,6 @@
 #include "arti/symbols/SdbReader.h"
-#include "arti/symbols/DirectAddress.h"
 #include "arti/symbols/SdbFiles.h"
+#include "support/DirectAddress.h"
 #include "support/Format.h"
 #include "tests/peers/SdbWriter.h"
 

@@ -5,9 +5,6 @@
 #include <optional>
 #include <string_view>
 
-namespace quorvin::arti
-{
-
 struct DirectAddress
 {
     uint16_t area;
@@ -18,5 +15,3 @@ struct DirectAddress
 
 /// Nothing unless the whole name is an address whose offset fits 32 bits.
 std::optional<DirectAddress> ParseDirectAddress(std::string_view name);
-
-} // namespace quorvin::arti

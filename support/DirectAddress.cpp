@@ -1,13 +1,11 @@
-#include "arti/symbols/DirectAddress.h"
+#include "support/DirectAddress.h"
 
 #include <algorithm>
-#include <charconv>
 #include <utility>
 
 #include "quorvin/Symbols.h"
+#include "support/ParseNumber.h"
 
-namespace quorvin::arti
-{
 namespace
 {
 
@@ -29,22 +27,14 @@ struct Width
 constexpr Area kAreas[] = {{'M', PLC_AREA_MEMORY}, {'I', PLC_AREA_INPUT}, {'Q', PLC_AREA_OUTPUT}};
 constexpr Width kWidths[] = {{'X', 0, "BOOL"}, {'B', 1, "BYTE"}, {'W', 2, "WORD"}, {'D', 4, "DWORD"}};
 
-std::optional<uint32_t> ParseNumber(std::string_view text)
-{
-    uint32_t number = 0;
-    const char* end = text.data() + text.size();
-    const std::from_chars_result result = std::from_chars(text.data(), end, number);
-    return result.ec == std::errc() && result.ptr == end ? std::optional(number) : std::nullopt;
-}
-
 /// "word.bit"
 std::optional<uint64_t> ParseBitOffset(std::string_view text)
 {
     const size_t dot = text.find('.');
     if (dot == std::string_view::npos)
         return std::nullopt;
-    const std::optional<uint32_t> word = ParseNumber(text.substr(0, dot));
-    const std::optional<uint32_t> bit = ParseNumber(text.substr(dot + 1));
+    const std::optional<uint32_t> word = ParseNumber<uint32_t>(text.substr(0, dot));
+    const std::optional<uint32_t> bit = ParseNumber<uint32_t>(text.substr(dot + 1));
     if (!word || !bit || *bit >= kBitsPerWord)
         return std::nullopt;
     return uint64_t{*word} * kBitsPerWord + *bit;
@@ -54,7 +44,7 @@ std::optional<uint64_t> ParseOffset(std::string_view text, uint32_t size)
 {
     if (size == 0)
         return ParseBitOffset(text);
-    const std::optional<uint32_t> number = ParseNumber(text);
+    const std::optional<uint32_t> number = ParseNumber<uint32_t>(text);
     return number ? std::optional(uint64_t{*number} * size) : std::nullopt;
 }
 
@@ -74,5 +64,3 @@ std::optional<DirectAddress> ParseDirectAddress(std::string_view name)
         return std::nullopt;
     return DirectAddress{area->number, static_cast<uint32_t>(*offset), width->size, width->typeName};
 }
-
-} // namespace quorvin::arti
