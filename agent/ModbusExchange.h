@@ -22,7 +22,6 @@ public:
     static ModbusExchange Write(const MemoryRange& range, ByteView data);
 
     bool IsWrite() const;
-    const MemoryRange& Range() const { return m_range; }
 
     /// The frame to send.
     ByteView Begin(uint16_t transactionId);

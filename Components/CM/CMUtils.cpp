@@ -266,12 +266,3 @@ RTS_I32 CMUtlBinarySearch_UI32(const void* table, RTS_SIZE tableSize, RTS_SIZE e
     }
     return WithResult(kNotFound, result, ERR_NO_OBJECT);
 }
-
-RTS_I32 SwapBytesInPlace(void* element, RTS_SIZE size)
-{
-    if (element == nullptr || (size != sizeof(RTS_UI16) && size != sizeof(RTS_UI32) && size != sizeof(RTS_UI64)))
-        return -1;
-    auto* bytes = static_cast<std::byte*>(element);
-    std::reverse(bytes, bytes + size);
-    return 1;
-}

@@ -55,9 +55,6 @@ RTS_RESULT CMUtlSafeMemMove(void* dest, RTS_SIZE destSize, const void* src, RTS_
 RTS_I32 CMUtlBinarySearch_UI32(const void* table, RTS_SIZE tableSize, RTS_SIZE elementSize, RTS_SIZE keyOffset,
                                RTS_I32 firstIndex, RTS_UI32 key, RTS_RESULT* result);
 
-/// Reverses one element of 2, 4 or 8 bytes and gives 1; -1 for any other size or a null element.
-RTS_I32 SwapBytesInPlace(void* element, RTS_SIZE size);
-
 // 16-bit texts.
 
 /// Does not report that the text was cut.
