@@ -123,12 +123,6 @@ RTS_RESULT WaitReadable(RTS_HANDLE socket, uint32_t timeoutMs)
     return SelectSockets(&set, nullptr, nullptr, timeoutMs);
 }
 
-RTS_RESULT WaitWritable(RTS_HANDLE socket, uint32_t timeoutMs)
-{
-    SocketFdSet set{.count = 1, .sockets = {socket}};
-    return SelectSockets(nullptr, &set, nullptr, timeoutMs);
-}
-
 SocketWaker::SocketWaker() : m_socket(OpenSelfConnected()) {}
 
 void SocketWaker::Wake() const

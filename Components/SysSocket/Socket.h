@@ -63,7 +63,6 @@ RTS_RESULT SelectSockets(SocketFdSet* read, SocketFdSet* write, SocketFdSet* err
 
 /// ERR_OK when the socket is ready, ERR_SOCK_TIMEOUT, or the failure of the wait.
 RTS_RESULT WaitReadable(RTS_HANDLE socket, uint32_t timeoutMs);
-RTS_RESULT WaitWritable(RTS_HANDLE socket, uint32_t timeoutMs);
 
 /// A dotted address, or else the first address of the host of that name. Nothing for an empty text.
 std::optional<RTS_UI32> ResolveIp(const char* host);

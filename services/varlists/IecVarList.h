@@ -57,7 +57,7 @@ struct IecVarList
 
     void Reserve(size_t count);
 
-    /// Adds a variable, not valid yet, to the last list of the chain. Throws std::bad_alloc; Truncate mends that.
+    /// Adds a variable, not valid yet, to the last list of the chain. Throws std::bad_alloc; Truncate undoes that.
     void Append(const IecVarEntry& entry);
     void Truncate(RTS_UI32 count);
 

@@ -64,12 +64,6 @@ void FakeNode::CloseChannels(uint16_t reason)
     m_channels.clear();
 }
 
-void FakeNode::AnnounceAddress()
-{
-    const std::lock_guard lock(m_mutex);
-    SendNotification();
-}
-
 size_t FakeNode::BufferSize(uint16_t channel) const
 {
     const std::lock_guard lock(m_mutex);
@@ -81,12 +75,6 @@ size_t FakeNode::OpenChannelCount() const
 {
     const std::lock_guard lock(m_mutex);
     return m_channels.size();
-}
-
-int FakeNode::OpenRequestCount() const
-{
-    const std::lock_guard lock(m_mutex);
-    return m_openRequests;
 }
 
 std::vector<FakeNode::Close> FakeNode::Closes() const
@@ -234,7 +222,6 @@ uint16_t FakeNode::ChannelIdFor(const Route& route, uint32_t requestId)
 
 void FakeNode::HandleOpen(const Route& route, const Bytes& request)
 {
-    ++m_openRequests;
     if (Fires(NodeFault::IgnoreOpen))
         return;
 

@@ -89,14 +89,10 @@ public:
     /// Closes every channel and tells the clients.
     void CloseChannels(uint16_t reason = 0);
 
-    /// Sends the address notification of a parent, unasked.
-    void AnnounceAddress();
-
     /// What was granted; 0 for a channel that is not open.
     size_t BufferSize(uint16_t channel) const;
 
     size_t OpenChannelCount() const;
-    int OpenRequestCount() const;
 
     /// The close packages that clients sent, in order.
     std::vector<Close> Closes() const;
@@ -151,7 +147,6 @@ private:
     std::optional<LinkPacket> m_heldOutgoing;
     std::map<uint16_t, Channel> m_channels;
     uint16_t m_lastChannelId = 0;
-    int m_openRequests = 0;
     std::vector<Close> m_closes;
     std::vector<std::function<void()>> m_callbacks; ///< to run without the lock; only the node's thread touches them
 

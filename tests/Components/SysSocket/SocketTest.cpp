@@ -99,7 +99,9 @@ TEST_F(Sockets, ANonBlockingConnectEndsInTheWriteSetOrInTheErrorSet)
         ASSERT_EQ(SelectSockets(nullptr, &write, &error, kPatienceMs), ERR_OK);
         EXPECT_EQ(SysSockFdIsset(socket.Handle(), &write), !refused);
         EXPECT_EQ(SysSockFdIsset(socket.Handle(), &error), refused);
-        EXPECT_EQ(WaitWritable(socket.Handle(), 30), refused ? ERR_SOCK_TIMEOUT : ERR_OK);
+
+        write = SetOf(socket);
+        EXPECT_EQ(SelectSockets(nullptr, &write, nullptr, 30), refused ? ERR_SOCK_TIMEOUT : ERR_OK);
     }
 }
 
