@@ -5,7 +5,7 @@
 #include "support/Format.h"
 #include "support/NeverDestroyed.h"
 
-namespace agent
+namespace quorvin::agent
 {
 namespace
 {
@@ -104,4 +104,4 @@ void Agent::EndThreads(std::unique_lock<Mutex>& lock)
     m_phase = Phase::Stopped;
 }
 
-} // namespace agent
+} // namespace quorvin::agent

@@ -3,7 +3,7 @@
 #include "agent/DataConnection.h"
 #include "agent/Worker.h"
 
-namespace agent
+namespace quorvin::agent
 {
 
 /// The process's data connections, and the rule that they change only while nobody polls them.
@@ -62,4 +62,4 @@ private:
     Worker m_symbolThread;
 };
 
-} // namespace agent
+} // namespace quorvin::agent

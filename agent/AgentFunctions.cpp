@@ -8,7 +8,7 @@
 #include "support/NeverDestroyed.h"
 #include "support/Result.h"
 
-using namespace agent;
+using namespace quorvin::agent;
 
 namespace
 {

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace agent::os
+namespace quorvin::agent::os
 {
 
 /// Between these two, a sleep of a millisecond takes no longer than that.
@@ -13,4 +13,4 @@ void EndFineTimer();
 /// Lets the process lock that many bytes in RAM.
 void AllowLockedMemory(size_t size);
 
-} // namespace agent::os
+} // namespace quorvin::agent::os

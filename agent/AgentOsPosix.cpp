@@ -1,7 +1,7 @@
 // Timers are fine as they are, and the limit on locked memory is the administrator's to set.
 #include "agent/AgentOs.h"
 
-namespace agent::os
+namespace quorvin::agent::os
 {
 
 void BeginFineTimer() {}
@@ -10,4 +10,4 @@ void EndFineTimer() {}
 
 void AllowLockedMemory(size_t) {}
 
-} // namespace agent::os
+} // namespace quorvin::agent::os

@@ -4,7 +4,7 @@
 
 #include "agent/AgentOs.h"
 
-namespace agent::os
+namespace quorvin::agent::os
 {
 namespace
 {
@@ -36,4 +36,4 @@ void AllowLockedMemory(size_t size)
     SetProcessWorkingSetSize(GetCurrentProcess(), minimum, maximum > minimum ? maximum : minimum + kMaximumMargin);
 }
 
-} // namespace agent::os
+} // namespace quorvin::agent::os

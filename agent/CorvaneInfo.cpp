@@ -5,8 +5,8 @@
 #include "agent/RecordText.h"
 #include "client/ClientHandle.h"
 
-using agent::FillText;
-using agent::Print;
+using quorvin::agent::FillText;
+using quorvin::agent::Print;
 
 static_assert(sizeof(CorvaneDeviceInfo) == 420 && sizeof(CorvaneProjectInfo) == 408 && sizeof(CorvaneAppInfo) == 404 &&
               sizeof(CorvaneAppName) == 80 && sizeof(CorvaneItem) == 180);

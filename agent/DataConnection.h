@@ -6,7 +6,7 @@
 #include "agent/ModbusLink.h"
 #include "agent/SymbolLink.h"
 
-namespace agent
+namespace quorvin::agent
 {
 
 /// One PLC. Its two sides share nothing but the settings; each has its own thread and its own lock, so that a host
@@ -22,4 +22,4 @@ struct DataConnection
 
 using DataConnections = std::vector<std::shared_ptr<DataConnection>>;
 
-} // namespace agent
+} // namespace quorvin::agent

@@ -9,9 +9,9 @@
 #include "support/Sync.h"
 #include "support/Text.h"
 
-using agent::Preset;
-using agent::Print;
 using quorvin::WithClient;
+using quorvin::agent::Preset;
+using quorvin::agent::Print;
 
 namespace
 {

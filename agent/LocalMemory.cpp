@@ -4,7 +4,7 @@
 
 #include "agent/AgentOs.h"
 
-namespace agent
+namespace quorvin::agent
 {
 namespace
 {
@@ -58,4 +58,4 @@ TlxResult LocalMemory::Write(const MemoryRange& range, const void* data)
     return TLX_OK;
 }
 
-} // namespace agent
+} // namespace quorvin::agent

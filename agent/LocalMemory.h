@@ -8,7 +8,7 @@
 #include "support/Bytes.h"
 #include "support/Sync.h"
 
-namespace agent
+namespace quorvin::agent
 {
 
 /// The %M memory of a runtime on this computer. That runtime creates it, and writes it without regard to our lock.
@@ -29,4 +29,4 @@ private:
     MutableByteView m_bytes; // less than kMemorySize, if that is all the runtime has made
 };
 
-} // namespace agent
+} // namespace quorvin::agent

@@ -6,7 +6,7 @@
 
 #include "support/Bytes.h"
 
-namespace agent
+namespace quorvin::agent
 {
 
 /// A copy of a PLC's %M memory. Only the pages that sectors cover exist, since a hundred whole images would not fit
@@ -65,4 +65,4 @@ private:
     std::map<size_t, Page> m_pages;
 };
 
-} // namespace agent
+} // namespace quorvin::agent

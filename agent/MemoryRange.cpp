@@ -4,7 +4,7 @@
 #include "support/ParseNumber.h"
 #include "support/Text.h"
 
-namespace agent
+namespace quorvin::agent
 {
 namespace
 {
@@ -59,4 +59,4 @@ std::string MemoryRange::Address() const
     return Format("%s%lu", std::ranges::find(kPrefixes, elementSize, &Prefix::elementSize)->text, index);
 }
 
-} // namespace agent
+} // namespace quorvin::agent

@@ -6,7 +6,7 @@
 
 #include "quorvin/Types.h"
 
-namespace agent
+namespace quorvin::agent
 {
 
 inline constexpr size_t kMemorySize = 0x200000;
@@ -37,4 +37,4 @@ struct MemoryRange
     uint32_t count;
 };
 
-} // namespace agent
+} // namespace quorvin::agent

@@ -3,7 +3,7 @@
 #include "support/ByteReader.h"
 #include "support/ByteWriter.h"
 
-namespace agent
+namespace quorvin::agent
 {
 namespace
 {
@@ -165,4 +165,4 @@ TlxResult ModbusExchange::CheckBody()
     return TLX_OK;
 }
 
-} // namespace agent
+} // namespace quorvin::agent

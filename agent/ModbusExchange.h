@@ -8,7 +8,7 @@
 #include "quorvin/Agent.h"
 #include "support/Bytes.h"
 
-namespace agent
+namespace quorvin::agent
 {
 
 /// TLX_OK when one frame can carry the range and it ends within the memory.
@@ -56,4 +56,4 @@ private:
     size_t m_received = 0;
 };
 
-} // namespace agent
+} // namespace quorvin::agent

@@ -1,6 +1,6 @@
 #include "agent/ModbusLink.h"
 
-namespace agent
+namespace quorvin::agent
 {
 namespace
 {
@@ -213,4 +213,4 @@ void ModbusLink::Close(std::optional<TlxResult> requestOutcome)
     m_settings.NotifyDisconnected();
 }
 
-} // namespace agent
+} // namespace quorvin::agent

@@ -7,7 +7,7 @@
 #include "agent/Stopwatch.h"
 #include "support/Sync.h"
 
-namespace agent
+namespace quorvin::agent
 {
 
 struct MemorySector
@@ -92,4 +92,4 @@ private:
     Stopwatch m_sinceRequest;
 };
 
-} // namespace agent
+} // namespace quorvin::agent

@@ -1,6 +1,6 @@
 #include "agent/Polling.h"
 
-namespace agent
+namespace quorvin::agent
 {
 namespace
 {
@@ -100,4 +100,4 @@ void PollSymbols(const DataConnections& connections, Worker& thread)
         connection->symbols.Stop();
 }
 
-} // namespace agent
+} // namespace quorvin::agent

@@ -4,10 +4,10 @@
 #include "agent/DataConnection.h"
 #include "agent/Worker.h"
 
-namespace agent
+namespace quorvin::agent
 {
 
 void PollMemory(const DataConnections& connections, Worker& thread);
 void PollSymbols(const DataConnections& connections, Worker& thread);
 
-} // namespace agent
+} // namespace quorvin::agent

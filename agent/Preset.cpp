@@ -2,7 +2,7 @@
 
 #include "client/ConfigRecords.h"
 
-namespace agent
+namespace quorvin::agent
 {
 namespace
 {
@@ -83,4 +83,4 @@ void Preset::SetParameters(std::initializer_list<Parameter> parameters)
     }
 }
 
-} // namespace agent
+} // namespace quorvin::agent

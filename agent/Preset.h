@@ -5,7 +5,7 @@
 
 #include "quorvin/Config.h"
 
-namespace agent
+namespace quorvin::agent
 {
 
 /// The records from which the C interface configures a client. They only point to their texts.
@@ -45,4 +45,4 @@ private:
     std::array<PlcParameterDesc, kMaxParameters> m_values;
 };
 
-} // namespace agent
+} // namespace quorvin::agent

@@ -5,7 +5,7 @@
 #include "support/Format.h"
 #include "support/Scope.h"
 
-namespace agent
+namespace quorvin::agent
 {
 
 /// Writes to the host's standard output.
@@ -15,4 +15,4 @@ void Print(const char* format, Arguments... arguments) noexcept
     NoThrow([&] { std::fputs(Format(format, arguments...).c_str(), stdout); });
 }
 
-} // namespace agent
+} // namespace quorvin::agent

@@ -6,7 +6,7 @@
 #include "quorvin/Types.h"
 #include "support/Text.h"
 
-namespace agent
+namespace quorvin::agent
 {
 
 /// In the system's code page. A character that has no place there is replaced.
@@ -23,4 +23,4 @@ inline void FillText(std::span<char> field, const RTS_WCHAR* text)
     FillText(field, text != nullptr ? ToSystemCodePage(text).c_str() : nullptr);
 }
 
-} // namespace agent
+} // namespace quorvin::agent

@@ -3,7 +3,7 @@
 
 #include <locale>
 
-std::string agent::ToSystemCodePage(std::u16string_view text)
+std::string quorvin::agent::ToSystemCodePage(std::u16string_view text)
 {
     constexpr size_t kMaxBytesPerUnit = 3;
     const auto& utf8 = std::use_facet<std::codecvt<char16_t, char8_t, std::mbstate_t>>(std::locale::classic());

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-std::string agent::ToSystemCodePage(std::u16string_view text)
+std::string quorvin::agent::ToSystemCodePage(std::u16string_view text)
 {
     const auto convert = [text](char* buffer, size_t size) {
         return WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(text.data()),

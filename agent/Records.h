@@ -8,7 +8,7 @@
 #include "support/Scope.h"
 #include "support/Text.h"
 
-namespace agent
+namespace quorvin::agent
 {
 
 /// Whether a text that must not be empty fits a field of that size.
@@ -84,4 +84,4 @@ private:
     std::list<Sector> m_sectors;
 };
 
-} // namespace agent
+} // namespace quorvin::agent

@@ -9,7 +9,7 @@
 #include "support/NeverDestroyed.h"
 #include "support/Text.h"
 
-using agent::Print;
+using quorvin::agent::Print;
 using namespace quorvin;
 
 namespace

@@ -6,8 +6,8 @@
 #include "agent/RecordText.h"
 #include "quorvin/Corvane.h"
 
-using agent::FillText;
-using agent::Print;
+using quorvin::agent::FillText;
+using quorvin::agent::Print;
 
 static_assert(sizeof(CorvaneScanResult) == 416);
 

@@ -4,7 +4,7 @@
 
 #include "Components/SysTime/SysTime.h"
 
-namespace agent
+namespace quorvin::agent
 {
 
 /// Measures the time since something last happened. Until it has happened once, any time has passed.
@@ -32,4 +32,4 @@ private:
     std::atomic<RTS_UI64> m_startMs = kNever;
 };
 
-} // namespace agent
+} // namespace quorvin::agent

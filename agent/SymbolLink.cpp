@@ -6,7 +6,7 @@
 #include "support/Result.h"
 #include "support/VarValues.h"
 
-namespace agent
+namespace quorvin::agent
 {
 namespace
 {
@@ -291,4 +291,4 @@ void SymbolLink::NotifySectors(TlxResult code, RTS_UI32 valueCount) const
         m_settings.Notify(sector.callback, code, &sector.record, valueCount);
 }
 
-} // namespace agent
+} // namespace quorvin::agent

@@ -9,7 +9,7 @@
 #include "agent/Worker.h"
 #include "support/Bytes.h"
 
-namespace agent
+namespace quorvin::agent
 {
 
 struct SymbolSector
@@ -79,4 +79,4 @@ private:
     Worker m_connectThread;
 };
 
-} // namespace agent
+} // namespace quorvin::agent

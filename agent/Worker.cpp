@@ -3,7 +3,7 @@
 #include "client/ThreadMarks.h"
 #include "support/Scope.h"
 
-namespace agent
+namespace quorvin::agent
 {
 namespace
 {
@@ -68,4 +68,4 @@ void Worker::Run(void* self)
     NoThrow([&] { worker.m_body(worker); });
 }
 
-} // namespace agent
+} // namespace quorvin::agent

@@ -6,7 +6,7 @@
 #include "Components/SysTask/Thread.h"
 #include "support/Sync.h"
 
-namespace agent
+namespace quorvin::agent
 {
 
 /// A thread of the agent. It is no runtime task, because the agent works without the runtime and starts and stops it
@@ -49,4 +49,4 @@ private:
     bool m_stopRequested = false;
 };
 
-} // namespace agent
+} // namespace quorvin::agent

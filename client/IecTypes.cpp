@@ -4,7 +4,7 @@
 #include "support/Scope.h"
 #include "support/Text.h"
 
-namespace iec
+namespace quorvin::iectypes
 {
 namespace
 {
@@ -61,4 +61,4 @@ RTS_UI32 TypeIdByName(const Hash* table, const char* name, RTS_UI32 size)
     return IEC_KIND_ARRAY | TypeIdByName(table, name + bracket + kElementLead.size(), size);
 }
 
-} // namespace iec
+} // namespace quorvin::iectypes

@@ -5,7 +5,7 @@
 
 #include "quorvin/Hash.h"
 
-namespace iec
+namespace quorvin::iectypes
 {
 
 /// The elementary types, each as a HashVarType; null without memory.
@@ -14,4 +14,4 @@ std::unique_ptr<Hash> MakeTypeNameTable() noexcept;
 /// `size` is that of the symbol; it tells the width of a pointer or an enumeration. The table may be null.
 RTS_UI32 TypeIdByName(const Hash* table, const char* name, RTS_UI32 size);
 
-} // namespace iec
+} // namespace quorvin::iectypes

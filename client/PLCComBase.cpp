@@ -109,7 +109,7 @@ void CPLCComBase::InitMembers()
     m_ulLogFilter = 0;
     m_hLogFile = nullptr;
     m_bLogToFile = 0;
-    m_pTypeHash = iec::MakeTypeNameTable().release();
+    m_pTypeHash = quorvin::iectypes::MakeTypeNameTable().release();
     m_ulProjectId = 0;
     m_ulNumOfSymbols = 0;
     m_pSymbols = nullptr;
@@ -267,5 +267,5 @@ RTS_I32 CPLCComBase::IsValidText(const char* pszText, RTS_I32 lLen)
 
 RTS_UI32 CPLCComBase::GetTypeIdByName(const char* pszTypeName, RTS_UI32 ulSize) const
 {
-    return iec::TypeIdByName(m_pTypeHash, pszTypeName != nullptr ? pszTypeName : "", ulSize);
+    return quorvin::iectypes::TypeIdByName(m_pTypeHash, pszTypeName != nullptr ? pszTypeName : "", ulSize);
 }

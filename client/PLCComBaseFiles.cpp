@@ -10,10 +10,10 @@ using device::ByteOrder;
 using device::kExchangeFailed;
 using device::RunService;
 using device::ServiceResult;
-using telegram::kStatusOk;
-using telegram::Reply;
-using telegram::Request;
-using telegram::Service;
+using quorvin::telegram::kStatusOk;
+using quorvin::telegram::Reply;
+using quorvin::telegram::Request;
+using quorvin::telegram::Service;
 
 namespace
 {

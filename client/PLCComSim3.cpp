@@ -64,14 +64,14 @@ std::optional<std::string> CPLCComSim3::ReadSymbolFile(std::string& fileName)
     return text;
 }
 
-std::unique_ptr<sim3::SimulatedSymbols> CPLCComSim3::BuildSymbols()
+std::unique_ptr<quorvin::sim3::SimulatedSymbols> CPLCComSim3::BuildSymbols()
 {
     std::string fileName;
     const std::optional<std::string> xml = ReadSymbolFile(fileName);
     if (!xml)
         return nullptr;
 
-    std::optional<sim3::SymbolConfig> config = sim3::ParseSymbolConfig(*xml);
+    std::optional<quorvin::sim3::SymbolConfig> config = quorvin::sim3::ParseSymbolConfig(*xml);
     if (!config || config->nodes.empty())
     {
         TraceFailure(*this,
@@ -82,12 +82,12 @@ std::unique_ptr<sim3::SimulatedSymbols> CPLCComSim3::BuildSymbols()
     }
     Trace(*this, "CPLCComSim3::LoadSymbols: %d symbol nodes found", static_cast<int>(config->nodes.size()));
 
-    const sim3::ExpansionOptions options{
+    const quorvin::sim3::ExpansionOptions options{
         .typeIdByName = [this](const char* name, RTS_UI32 size) { return GetTypeIdByName(name, size); },
         .expandSimpleArrays = !m_bDontExpandSimpleTypeArrays,
         .expandComplexArrays = !m_bDontExpandComplexTypeArrays};
     std::optional<std::string> missingType;
-    auto symbols = sim3::SimulatedSymbols::Expand(std::move(*config), options, missingType);
+    auto symbols = quorvin::sim3::SimulatedSymbols::Expand(std::move(*config), options, missingType);
     if (missingType)
         TraceFailure(*this, "CPLCComSim3::LoadSymbols: Type description %s is not available", missingType->c_str());
     else if (symbols == nullptr)

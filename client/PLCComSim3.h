@@ -8,7 +8,7 @@
 #include "arti/devices/SimulatedDevice.h"
 #include "support/VarValues.h"
 
-namespace sim3
+namespace quorvin::sim3
 {
 class SimulatedSymbols;
 }
@@ -48,7 +48,7 @@ private:
     };
 
     std::optional<std::string> ReadSymbolFile(std::string& fileName);
-    std::unique_ptr<sim3::SimulatedSymbols> BuildSymbols();
+    std::unique_ptr<quorvin::sim3::SimulatedSymbols> BuildSymbols();
     std::optional<RTS_UI32> FindSymbol(const char* name) const;
 
     /// Null also for a list whose symbols are gone.
@@ -59,7 +59,7 @@ private:
 
     bool m_bDontExpandSimpleTypeArrays;
     bool m_bDontExpandComplexTypeArrays;
-    std::unique_ptr<sim3::SimulatedSymbols> m_symbols;
+    std::unique_ptr<quorvin::sim3::SimulatedSymbols> m_symbols;
     RTS_UI32 m_generation = 0; ///< counts the times that the symbols were deleted
     VarListTable<VarList> m_lists;
 };

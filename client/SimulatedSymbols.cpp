@@ -2,7 +2,7 @@
 
 #include "support/VarValues.h"
 
-namespace sim3
+namespace quorvin::sim3
 {
 namespace
 {
@@ -271,4 +271,4 @@ MutableByteView SimulatedSymbols::Memory(RTS_UI32 symbol)
     return std::span(m_image).subspan(entry.offset, StoredSize(entry.size));
 }
 
-} // namespace sim3
+} // namespace quorvin::sim3

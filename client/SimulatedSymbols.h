@@ -9,7 +9,7 @@
 #include "support/Bytes.h"
 #include "support/NameIndex.h"
 
-namespace sim3
+namespace quorvin::sim3
 {
 
 struct ExpansionOptions
@@ -60,4 +60,4 @@ private:
     std::vector<std::byte> m_image;
 };
 
-} // namespace sim3
+} // namespace quorvin::sim3

@@ -10,7 +10,7 @@
 #include "support/Scope.h"
 #include "support/Sync.h"
 
-namespace sim3
+namespace quorvin::sim3
 {
 namespace
 {
@@ -232,4 +232,4 @@ std::optional<SymbolConfig> ParseSymbolConfig(std::string_view xml)
     return reader.TakeConfig();
 }
 
-} // namespace sim3
+} // namespace quorvin::sim3

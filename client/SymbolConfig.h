@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sim3
+namespace quorvin::sim3
 {
 
 enum class TypeClass
@@ -61,4 +61,4 @@ struct SymbolConfig
 /// Nothing unless the document is complete and holds only the elements that belong in it.
 std::optional<SymbolConfig> ParseSymbolConfig(std::string_view xml);
 
-} // namespace sim3
+} // namespace quorvin::sim3

@@ -8,7 +8,7 @@
 #include "support/Device.h"
 #include "support/HostMemory.h"
 
-namespace telegram
+namespace quorvin::telegram
 {
 
 enum class Service : uint8_t
@@ -77,4 +77,4 @@ private:
     std::endian m_order;
 };
 
-} // namespace telegram
+} // namespace quorvin::telegram

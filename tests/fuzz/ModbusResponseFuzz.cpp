@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+using namespace quorvin;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ByteReader in(AsBytes(data, size));

@@ -5,15 +5,18 @@
 #include "client/IecTypes.h"
 #include "client/SimulatedSymbols.h"
 
+using namespace quorvin;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::optional<sim3::SymbolConfig> config = sim3::ParseSymbolConfig(AsText(AsBytes(data, size)));
     if (!config)
         return 0;
 
-    const std::unique_ptr<Hash> typeNames = iec::MakeTypeNameTable();
+    const std::unique_ptr<Hash> typeNames = iectypes::MakeTypeNameTable();
     const sim3::ExpansionOptions options{
-        .typeIdByName = [&](const char* name, RTS_UI32 bytes) { return iec::TypeIdByName(&*typeNames, name, bytes); },
+        .typeIdByName = [&](const char* name,
+                            RTS_UI32 bytes) { return iectypes::TypeIdByName(&*typeNames, name, bytes); },
         .expandSimpleArrays = size % 4 != 0,
         .expandComplexArrays = size % 3 != 0,
         .memoryLimit = 1 << 20};
