@@ -1,10 +1,13 @@
 // The runtime lives as long as connection objects do.
+#include "Components/CM/CM.h"
 #include "Components/CmpQuorvin/CmpQuorvin.h"
 #include "Components/CmpSettings/CmpSettings.h"
 #include "Components/SysEvent/SysEvent.h"
 #include "arti/symbols/SymbolTableMan.h"
 #include "client/RuntimeBase.h"
+#include "quorvin/Handler.h"
 #include "tests/client/connection/Fixture.h"
+#include "tests/peers/PlcIni.h"
 
 namespace quorvin::test
 {
@@ -31,6 +34,34 @@ TEST(RuntimeBase, StartsWithTheFirstObjectAndStopsWithTheLast)
         second.reset();
         EXPECT_FALSE(RuntimeRuns());
         EXPECT_EQ(arti::SymbolTableMan::Instance(), nullptr);
+    }
+}
+
+size_t RunningComponents()
+{
+    size_t running = 0;
+    for (RTS_I32 i = 0; i < CMGetNumOfComponents(); ++i)
+        running += static_cast<const ComponentRecord*>(CMGetComponentByIndex(i))->state == ComponentState::Running;
+    return running;
+}
+
+TEST(RuntimeBase, StartsEveryComponentAndSixOfThemOnDemand)
+{
+    const CQuorvin first;
+    EXPECT_EQ(RunningComponents(), 33U);
+    EXPECT_EQ(HandlerImportSystemFunctions(), ERR_OK);
+
+    // A device object loads its drivers, whether or not it then finds a PLC.
+    WriteFile("Drivers.ini", PlcIni()
+                                 .Add("Direct", Road::Direct, "waittime=0\n", {})
+                                 .Add("Tcp", Road::Gateway, "waittime=0\n")
+                                 .Add("Shm", "interfacetype=GATEWAY3\ngateway=SharedMemory\nwaittime=0\n")
+                                 .Text());
+    const std::pair<const char*, size_t> cases[] = {{"Direct", 37}, {"Tcp", 38}, {"Shm", 39}};
+    for (const auto& [plc, running] : cases)
+    {
+        CQuorvin(plc, "Drivers.ini").Connect();
+        EXPECT_EQ(RunningComponents(), running) << plc;
     }
 }
 
