@@ -21,6 +21,12 @@ void CleanUp()
 }
 } // namespace
 
+/// A connection joins its finished threads when it is deleted, which is just what this host leaves out.
+extern "C" [[gnu::visibility("default")]] const char* __tsan_default_options() // NOLINT(bugprone-reserved-identifier)
+{
+    return "report_thread_leaks=0";
+}
+
 int main(int /*argc*/, char** argv)
 try
 {
