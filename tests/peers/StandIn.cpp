@@ -6,6 +6,7 @@
 
 #include "tests/harness/Files.h"
 #include "tests/harness/Platform.h"
+#include "tests/harness/Process.h"
 
 namespace quorvin::test
 {
@@ -17,10 +18,10 @@ StandIn::StandIn(const std::string& library, int version)
     m_path = m_directory + library + (kIsWindows ? ".dll" : ".so");
     if (!std::filesystem::exists(m_path))
         WriteFile(m_path, ReadFile(ModulePath(module)));
-    m_module = standin::Load(m_path);
+    m_module = LoadModule(m_path);
     if (m_module == nullptr)
         throw std::runtime_error("cannot load " + m_path);
-    reinterpret_cast<void (*)(decltype(&Receive), void*)>(standin::Find(m_module, "AttachStandIn"))(Receive, this);
+    reinterpret_cast<void (*)(decltype(&Receive), void*)>(FindInModule(m_module, "AttachStandIn"))(Receive, this);
 }
 
 StandIn::~StandIn()

@@ -89,9 +89,6 @@ inline StandIn::Word AsWord(const void* pointer)
 
 namespace standin
 {
-void* Load(const std::string& path);
-void* Find(void* module, const char* name);
-
 /// On Windows also for all others who loaded it, as the next case could not load another file of that name.
 void Unload(void* module, const std::string& path);
 

@@ -4,16 +4,6 @@
 
 namespace quorvin::test::standin
 {
-void* Load(const std::string& path)
-{
-    return dlopen(path.c_str(), RTLD_NOW);
-}
-
-void* Find(void* module, const char* name)
-{
-    return dlsym(module, name);
-}
-
 void Unload(void* module, const std::string& /*path*/)
 {
     dlclose(module);

@@ -5,16 +5,6 @@
 
 namespace quorvin::test::standin
 {
-void* Load(const std::string& path)
-{
-    return LoadLibraryA(path.c_str());
-}
-
-void* Find(void* module, const char* name)
-{
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
-}
-
 void Unload(void* module, const std::string& path)
 {
     const std::string name = std::filesystem::path(path).filename().string();
