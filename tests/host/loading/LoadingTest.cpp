@@ -1,6 +1,5 @@
 // Loading and unloading the library, and ending the process around it.
 #include "tests/harness/ChildProcess.h"
-#include "tests/harness/Platform.h"
 #include "tests/host/loading/DynamicHost.h"
 #include "tests/peers/FakeModbusPlc.h"
 #include "tests/peers/FakeSymbols.h"
@@ -52,58 +51,11 @@ private:
     FakeModbusPlc m_modbus;
 };
 
-void LoadWorkAndUnload()
-{
-    const Site site;
-    ASSERT_FALSE(IsModuleLoaded(LibraryPath()));
-    DynamicHost host;
-    host.Connect();
-    host.StartAgent();
-    host.UseReadyMadeClients();
-    host.ProvokeExceptions();
-    host.CleanUp();
-    EXPECT_TRUE(IsModuleLoaded(LibraryPath()));
-    host.Unload();
-    EXPECT_FALSE(IsModuleLoaded(LibraryPath()));
-}
-
-/// Under the address sanitizer, every byte that an unloaded library has left behind is also reported as a leak.
-void ExpectNothingLeftBy(void (*round)(), int rounds)
-{
-    // Wine's own DLL loses handles at each load, and the system's libraries keep some things from their first use.
-    if (kIsWindows)
-        LoadModule("winmm.dll");
-    round();
-
-    const Footprint before = MeasureFootprint();
-    for (int i = 0; i < rounds; ++i)
-        round();
-    // A thread that has been joined may be listed a little longer.
-    EXPECT_TRUE(WaitUntil([&] { return MeasureFootprint().threads <= before.threads; }));
-    const Footprint after = MeasureFootprint();
-    EXPECT_LE(after.handles, before.handles);
-    EXPECT_LE(after.threadSlots, before.threadSlots);
-    if (kIsWindows) // which has no sanitizer; the test's own allocations vary a little
-    {
-        EXPECT_LE(after.heapBytes, before.heapBytes + 1024);
-    }
-}
-
 TEST(Unloading, LeavesNothingBehindAndTheNextLoadWorks)
 {
-    ExpectNothingLeftBy(LoadWorkAndUnload, 1);
-}
-
-TEST(Unloading, AnUnusedLibraryStartsNothingAndLeavesNothing)
-{
-    ExpectNothingLeftBy(
-        [] {
-            const size_t threads = MeasureFootprint().threads;
-            DynamicHost host;
-            EXPECT_LE(MeasureFootprint().threads, threads);
-            host.Unload();
-        },
-        3);
+    const Site site;
+    for (const char* how : {"idle", "working"})
+        EXPECT_EQ(ChildProcess("ReloadingHost", {how}).Wait(4 * kPatience), EXIT_SUCCESS) << how;
 }
 
 struct Ending
