@@ -61,11 +61,4 @@ std::string Pattern(size_t size)
     return text;
 }
 
-OldBytes Hex(std::string_view text)
-{
-    OldBytes bytes;
-    for (size_t at = 0; (at = text.find_first_not_of(' ', at)) != text.npos; at += 2)
-        bytes.push_back(static_cast<uint8_t>(std::stoi(std::string(text.substr(at, 2)), nullptr, 16)));
-    return bytes;
-}
 } // namespace quorvin::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/harness/Runtime.h"
+#include "tests/peers/NodeCodec.h"
 #include "tests/peers/OldPlcAddress.h"
 
 #include <gmock/gmock.h>
@@ -42,8 +43,7 @@ std::vector<RTS_I32> AwaitAnswer(ARTIChannel channel);
 /// No two nearby pieces of it are alike.
 std::string Pattern(size_t size);
 
-/// From hexadecimal pairs, which blanks may separate.
-OldBytes Hex(std::string_view text);
+using node::Hex;
 
 inline std::string LinkName(const testing::TestParamInfo<FakeOldPlc::Options>& info)
 {
