@@ -20,14 +20,14 @@ constexpr std::array<size_t, sizeof...(Fields)> FieldOffsets()
         end = offset + size;
         return offset;
     };
-    return {place(sizeof(Fields), alignof(Fields))...};
+    return {place(sizeof(Fields), alignof(Fields))...}; // NOLINT(bugprone-sizeof-expression): may be a pointer
 }
 
 template <typename Field>
 Field Load(const std::byte* address)
 {
     Field field;
-    std::memcpy(&field, address, sizeof(Field));
+    std::memcpy(&field, address, sizeof(Field)); // NOLINT(bugprone-sizeof-expression): may be a pointer
     return field;
 }
 

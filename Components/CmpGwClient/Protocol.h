@@ -20,7 +20,7 @@ struct ProtocolVersion
     RTS_UI16 major = 0;
     RTS_UI16 minor = 0;
 
-    auto operator<=>(const ProtocolVersion&) const = default;
+    auto operator<=>(const ProtocolVersion&) const = default; // NOLINT(modernize-use-nullptr): a false alarm
 };
 
 inline constexpr ProtocolVersion kOldestVersion{0, 2};
