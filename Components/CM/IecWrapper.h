@@ -48,6 +48,7 @@ Result Call(Result (*function)(Args...), std::byte* record)
     else
     {
         const Result result = call(std::index_sequence_for<Args...>{});
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): may be a pointer
         std::memcpy(record + kOffsets.back(), &result, sizeof(Result));
         return result;
     }
