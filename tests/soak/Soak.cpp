@@ -28,7 +28,7 @@ constexpr size_t kHeapSlack = 16 * 1024;
 class Loop
 {
 public:
-    Loop(std::string title, Step step, std::chrono::milliseconds pause = kTurn)
+    Loop(std::string title, const Step& step, std::chrono::milliseconds pause = kTurn)
         : name(std::move(title)), m_thread([=, this](const std::stop_token& stop) {
               for (; !stop.stop_requested(); std::this_thread::sleep_for(pause))
                   ++(step() ? successes : failures);

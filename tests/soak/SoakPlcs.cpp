@@ -54,7 +54,7 @@ public:
         uint32_t values[kVariables];
         for (int variable = 0; variable < kVariables; ++variable)
             values[variable] = Get(variable);
-        std::ranges::rotate(m_project, m_project.begin() + 1);
+        std::rotate(m_project.begin(), m_project.begin() + 1, m_project.end());
         m_symbols.Load(m_project);
         for (int variable = 0; variable < kVariables; ++variable)
             Set(variable, values[variable]);
@@ -107,7 +107,7 @@ public:
                 project.Variable(OlderPlc::NameOf(variable), dint, 0, OffsetOf(target, variable));
             target.files["DOWNLOAD.SDB"] = project.Image();
             const std::span memory(target.areas[0].data(), kVariables * kSize);
-            std::ranges::rotate(memory, memory.end() - kSize);
+            std::rotate(memory.begin(), memory.end() - kSize, memory.end());
         });
     }
 
