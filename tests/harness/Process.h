@@ -21,4 +21,9 @@ struct Footprint
 };
 
 Footprint MeasureFootprint();
+
+/// For a thread that is about to end the process while others run. Windows kills those wherever they are, but never
+/// inside the kernel or the heap. Wine does, and then hangs in its own lock before any DLL has heard of the end. So
+/// this stops them first, where Windows could have. On Linux they run on.
+void PrepareToExit();
 } // namespace quorvin::test

@@ -58,4 +58,6 @@ Footprint MeasureFootprint()
             .threadSlots = CountThreadSlots(),
             .heapBytes = heap.uordblks + heap.hblkhd};
 }
+
+void PrepareToExit() {}
 } // namespace quorvin::test

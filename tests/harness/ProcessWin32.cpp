@@ -10,15 +10,18 @@ namespace quorvin::test
 {
 namespace
 {
-size_t CountThreads()
+std::vector<DWORD> ThreadIds()
 {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     THREADENTRY32 thread{.dwSize = sizeof thread};
-    size_t count = 0;
+    std::vector<DWORD> ids;
     for (BOOL found = Thread32First(snapshot, &thread); found; found = Thread32Next(snapshot, &thread))
-        count += thread.th32OwnerProcessID == GetCurrentProcessId();
+    {
+        if (thread.th32OwnerProcessID == GetCurrentProcessId())
+            ids.push_back(thread.th32ThreadID);
+    }
     CloseHandle(snapshot);
-    return count;
+    return ids;
 }
 
 /// Wine's GetProcessHandleCount always answers 0. Handles are multiples of four, and the lowest are used first.
@@ -82,6 +85,29 @@ bool IsModuleLoaded(const std::string& path)
 
 Footprint MeasureFootprint()
 {
-    return {CountThreads(), CountHandles(), CountThreadSlots(), CountHeapBytes()};
+    return {ThreadIds().size(), CountHandles(), CountThreadSlots(), CountHeapBytes()};
+}
+
+// The locks stay held, so that no stopped thread has one that the exit needs.
+void PrepareToExit()
+{
+    void* ntdll = GetModuleHandleA("ntdll.dll");
+    ULONG_PTR cookie = 0;
+    reinterpret_cast<LONG(NTAPI*)(ULONG, ULONG*, ULONG_PTR*)>(FindInModule(ntdll, "LdrLockLoaderLock"))(0, nullptr,
+                                                                                                        &cookie);
+    reinterpret_cast<void(NTAPI*)()>(FindInModule(ntdll, "RtlAcquirePebLock"))();
+    HeapLock(reinterpret_cast<HANDLE>(_get_heap_handle()));
+    HeapLock(GetProcessHeap());
+
+    for (const DWORD id : ThreadIds())
+    {
+        if (id == GetCurrentThreadId())
+            continue;
+        HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | SYNCHRONIZE, FALSE, id);
+        SuspendThread(thread);
+        CONTEXT context{.ContextFlags = CONTEXT_CONTROL};
+        while (!GetThreadContext(thread, &context) && WaitForSingleObject(thread, 0) == WAIT_TIMEOUT)
+            Sleep(1); // until it has really stopped
+    }
 }
 } // namespace quorvin::test

@@ -43,7 +43,14 @@ try
         return EXIT_FAILURE;
 
     if (ending == "thread")
-        std::thread([] { std::exit(EXIT_SUCCESS); }).join();
+    {
+        std::thread([] {
+            PrepareToExit();
+            std::exit(EXIT_SUCCESS);
+        }).join();
+    }
+    if (ending == "return")
+        PrepareToExit();
     return EXIT_SUCCESS;
 }
 catch (const std::exception& failure)
