@@ -69,7 +69,7 @@ SysComHandle SysComOpen2(const ComSettings* settings, const ComSettingsEx* exten
         return NoHandle(result, ERR_PARAMETER);
     SysComHandle com = SysComOpen(static_cast<RTS_I16>(settings->port), nullptr);
     if (!IsValidHandle(com))
-        return NoHandle(result, ERR_FAILED);
+        return NoHandle(result, ERR_FAILED); // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks): nothing was opened
     SysComSetSettings(com, settings, extended);
     return WithResult(com, result);
 }
