@@ -69,7 +69,7 @@ typedef struct PlcSymbolDesc
     QUORVIN_API PlcSymbolDesc();
     PlcSymbolDesc(const PlcSymbolDesc&) = default;
     QUORVIN_API PlcSymbolDesc& operator=(const PlcSymbolDesc& other);
-    QUORVIN_API ~PlcSymbolDesc();
+    QUORVIN_API ~PlcSymbolDesc(); /* NOLINT(performance-trivially-destructible): it is exported */
 #endif
 } PlcSymbolDesc;
 
