@@ -48,7 +48,7 @@ public:
 private:
     static bool Holds(const SocketFdSet& set, const ModbusLink& link)
     {
-        return std::find(set.sockets, set.sockets + set.count, link.SocketHandle()) != set.sockets + set.count;
+        return SysSockFdIsset(link.SocketHandle(), &set) != 0;
     }
 
     SocketFdSet m_readable{};
