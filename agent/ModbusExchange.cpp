@@ -108,6 +108,7 @@ ByteView ModbusExchange::Begin(uint16_t transactionId)
     m_transactionId = transactionId;
     m_expected = kHeaderSize;
     m_received = 0;
+    m_answered = false;
     ByteWriter(m_request, std::endian::big)
         .U16(transactionId)
         .U16(kProtocolId)
@@ -122,7 +123,9 @@ std::optional<TlxResult> ModbusExchange::Received(size_t count)
         return TLX_MODBUS_NO_RESPONSE;
     if (m_received < m_expected)
         return std::nullopt;
-    return CheckBody();
+    const TlxResult result = CheckBody();
+    m_answered = result == TLX_OK || m_answered;
+    return result;
 }
 
 ByteView ModbusExchange::Data() const
@@ -153,7 +156,10 @@ TlxResult ModbusExchange::CheckBody()
     if (!in.Ok() || unit != m_unit)
         return TLX_MODBUS_INVALID_RESPONSE;
     if (function == (m_function | kExceptionFlag) && in.AtEnd())
+    {
+        m_answered = true; // whatever the code, which may read like TLX_MODBUS_INVALID_RESPONSE
         return TLX_MODBUS_EXCEPTION + status;
+    }
     if (function != m_function)
         return TLX_MODBUS_INVALID_RESPONSE;
     if (IsWrite())

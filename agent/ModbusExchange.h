@@ -33,6 +33,9 @@ public:
     /// TLX_MODBUS_NO_RESPONSE the stream is out of step.
     std::optional<TlxResult> Received(size_t count);
 
+    /// Whether the PLC has answered the request, if only with an exception. A malformed response is no answer.
+    bool Answered() const { return m_answered; }
+
     /// The range's bytes, once a read has ended with TLX_OK.
     ByteView Data() const;
 
@@ -54,6 +57,7 @@ private:
     Frame m_response{};
     size_t m_expected = 0;
     size_t m_received = 0;
+    bool m_answered = false;
 };
 
 } // namespace quorvin::agent

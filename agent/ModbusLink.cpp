@@ -36,7 +36,7 @@ TlxResult ModbusLink::AddSector(const MemorySector& sector)
 TlxResult ModbusLink::Read(size_t offset, MutableByteView buffer)
 {
     const std::lock_guard lock(m_mutex);
-    if (!m_connected)
+    if (!m_current)
         return m_hadSocket ? TLX_MODBUS_NOT_CONNECTED : TLX_NO_CONNECTION;
     m_image.Read(offset, buffer);
     return TLX_OK;
@@ -170,15 +170,18 @@ void ModbusLink::ContinueReceive(Readiness readiness)
         FinishRead(*outcome);
 }
 
+/// The sectors are read in turn, so once as many in a row as there are have been answered, each of them has.
 void ModbusLink::FinishRead(TlxResult code)
 {
     const MemorySector& sector = *m_currentSector;
     if (++m_currentSector == m_sectors.end())
         m_currentSector = m_sectors.begin();
-    if (code == TLX_OK)
+    m_answersInARow = m_exchange->Answered() ? m_answersInARow + 1 : 0;
     {
         const std::lock_guard lock(m_mutex);
-        m_image.Write(sector.range.Offset(), m_exchange->Data());
+        if (code == TLX_OK)
+            m_image.Write(sector.range.Offset(), m_exchange->Data());
+        m_current = m_current || (m_connected && m_answersInARow >= m_sectors.Size());
     }
     m_settings.Notify(sector.callback, code, &sector.record, sector.range.count);
 }
@@ -199,7 +202,9 @@ void ModbusLink::Close(std::optional<TlxResult> requestOutcome)
     {
         const std::lock_guard lock(m_mutex);
         m_connected = false;
+        m_current = false;
     }
+    m_answersInARow = 0;
     SysSockShutdown(m_socket.Handle(), kSockShutdownBoth);
     m_socket.Close();
     m_state = State::Idle;

@@ -70,6 +70,7 @@ private:
     void ContinueReceive(Readiness readiness);
     void FinishRead(TlxResult code);
     void FinishWrite(TlxResult code);
+    void NoteAnswer(TlxResult code);
     void Close(std::optional<TlxResult> requestOutcome);
 
     const ConnectionSettings& m_settings;
@@ -80,6 +81,7 @@ private:
     MemoryImage m_image;
     bool m_hadSocket = false;
     bool m_connected = false;
+    bool m_current = false; // every sector has been answered since the connection last failed
     std::optional<PendingWrite> m_write; // from its acceptance until its callback is due
 
     // The Modbus thread's own.
@@ -88,6 +90,7 @@ private:
     uint16_t m_transactionId = 0;
     std::list<MemorySector>::const_iterator m_currentSector;
     std::optional<ModbusExchange> m_exchange; // under way, or the last one on this socket
+    size_t m_answersInARow = 0;               // reads answered in a row on this socket
     Stopwatch m_sinceRead;                    // or since the last attempt to connect
     Stopwatch m_sinceRequest;
 };

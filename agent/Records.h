@@ -59,6 +59,7 @@ public:
     auto begin() const { return m_sectors.begin(); }
     auto end() const { return m_sectors.end(); }
     bool Empty() const { return m_sectors.empty(); }
+    size_t Size() const { return m_sectors.size(); }
 
     Sector* Find(std::string_view name)
     {

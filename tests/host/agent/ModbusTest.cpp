@@ -164,7 +164,9 @@ TEST_P(AgentModbusFault, IsReportedAndLeavesTheImage)
     m_plc.Inject(kRead, Silence);
     const int fired = m_plc.FaultsFired();
     EXPECT_TRUE(!bad.reconnects || Reports("disconnect", TLX_OK));
-    EXPECT_TRUE(WaitUntil([] { return ReadMemory("%MD1", 1) == Bytes{1, 2, 3, 4}; }));
+    // A connection that failed has no current image until the PLC answers again, and this one stays silent.
+    const Bytes kept = bad.reconnects ? Bytes{} : Bytes{1, 2, 3, 4};
+    EXPECT_TRUE(WaitUntil([&] { return ReadMemory("%MD1", 1) == kept; }));
     EXPECT_TRUE(!bad.reconnects || WaitUntil([&] { return m_plc.Server().Accepted() > 1; }));
     EXPECT_TRUE(bad.reconnects || Codes("disconnect").empty());
     EXPECT_GT(fired, 0);
@@ -200,6 +202,146 @@ TEST_F(AgentModbus, ASilentPlcIsGivenUpAndFoundAgain)
     FakeModbusPlc restarted;
     restarted.Set(4, {5, 6, 7, 8});
     EXPECT_TRUE(WaitUntil([] { return ReadMemory("%MD1", 1) == Bytes{5, 6, 7, 8}; }));
+}
+
+/// Milliseconds of the clock that the PLCs put into their memory, and that the host reads by.
+uint32_t ClockMs()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+/// Puts the time into every double word that it answers with, as a PLC's clock would.
+void AnswerWithTime(PeerSocket& connection, Bytes response)
+{
+    constexpr size_t kRegisterData = 9;
+    const uint32_t now = ClockMs();
+    for (size_t at = kRegisterData; at + 4 <= response.size(); at += 4)
+    {
+        for (size_t byte = 0; byte < 4; ++byte)
+            response[at + (byte ^ 1)] = static_cast<uint8_t>(now >> 8 * byte);
+    }
+    connection.Send(response);
+}
+
+/// A host that reads the time from three sectors while its PLC falls into trouble and out again.
+class AgentModbusAge : public AgentHost
+{
+protected:
+    static constexpr RTS_UI32 kPolling = 10;
+    static constexpr RTS_UI32 kResponseTimeout = 300;
+    static constexpr const char* kSectors[] = {"%MD0", "%MD5", "%MD9"};
+
+    /// What a value answered with TLX_OK may have missed: the PLC's silence until the time-out, a round over the
+    /// sectors before that, and what a slow machine adds.
+    static constexpr uint32_t kOldestMs = kResponseTimeout + std::size(kSectors) * kPolling + 400;
+
+    struct Watch
+    {
+        int good = 0;
+        int notCurrent = 0;
+        uint32_t oldestMs = 0;
+    };
+
+    void SetUp() override
+    {
+        Declare({.polling = kPolling, .connect = kResponseTimeout, .response = kResponseTimeout});
+        for (const char* sector : kSectors)
+            ASSERT_EQ(TLX_NewMemdataSector(kPlc, sector, sector, 1, OnSector), TLX_OK);
+        StartPlc();
+        ASSERT_EQ(TLX_StartDataPolling(), TLX_OK);
+        ASSERT_TRUE(Reports(kSectors[2], TLX_OK));
+    }
+
+    void StartPlc()
+    {
+        m_plc.emplace();
+        m_plc->Inject(kRead, AnswerWithTime);
+    }
+
+    /// Reads every sector once, or over and over for a while.
+    static Watch Read(std::chrono::milliseconds duration = {})
+    {
+        Watch watch;
+        const auto end = std::chrono::steady_clock::now() + duration;
+        do
+        {
+            for (const char* sector : kSectors)
+            {
+                uint32_t time = 0;
+                RTS_I32 size = sizeof(time);
+                const TlxResult result = TLX_ReadSingleMemoryValue(kPlc, sector, &time, &size);
+                EXPECT_TRUE(result == TLX_OK || (result == TLX_MODBUS_NOT_CONNECTED && size == 0)) << result;
+                watch.good += result == TLX_OK;
+                watch.notCurrent += result == TLX_MODBUS_NOT_CONNECTED;
+                if (result == TLX_OK)
+                    watch.oldestMs = std::max(watch.oldestMs, ClockMs() - time);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        } while (std::chrono::steady_clock::now() < end);
+        return watch;
+    }
+
+    /// Through the trouble and out of it, no value is older than it may be.
+    void ExpectFreshValues(const std::function<void()>& beginTrouble, const std::function<void()>& endTrouble)
+    {
+        const Watch before = Read(std::chrono::milliseconds(300));
+        EXPECT_GT(before.good, 0);
+        EXPECT_EQ(before.notCurrent, 0);
+        EXPECT_LE(before.oldestMs, kOldestMs);
+
+        beginTrouble();
+        const Watch during = Read(std::chrono::milliseconds(2500));
+        EXPECT_GT(during.notCurrent, 0);
+        EXPECT_LE(during.oldestMs, kOldestMs);
+
+        endTrouble();
+        ASSERT_TRUE(WaitUntil([] { return Read().good == std::size(kSectors); }));
+        const Watch after = Read(std::chrono::milliseconds(300));
+        EXPECT_EQ(after.notCurrent, 0);
+        EXPECT_LE(after.oldestMs, kOldestMs);
+    }
+
+    std::optional<FakeModbusPlc> m_plc;
+};
+
+TEST_F(AgentModbusAge, APlcThatFallsSilentOnAnOpenConnection)
+{
+    ExpectFreshValues([&] { m_plc->Inject(kRead, Silence); }, [&] { m_plc->Inject(kRead, AnswerWithTime); });
+    EXPECT_GT(m_plc->Server().Accepted(), 1);
+}
+
+TEST_F(AgentModbusAge, APlcThatHangsUpOnEveryConnection)
+{
+    std::optional<TcpServer> hangingUp;
+    ExpectFreshValues(
+        [&] {
+            m_plc.reset();
+            hangingUp.emplace([](PeerSocket&) {}, FakeModbusPlc::kPort, PeerSocket::kLoopbackIp);
+        },
+        [&] {
+            EXPECT_GT(hangingUp->Accepted(), 1);
+            hangingUp.reset();
+            StartPlc();
+        });
+    EXPECT_GT(Codes("connect").size(), 2u);
+}
+
+TEST_F(AgentModbus, ASectorThatThePlcRefusesHoldsUpNoOther)
+{
+    m_plc.Set(4, {1, 2, 3, 4});
+    m_plc.Inject(kRead, [](PeerSocket& connection, Bytes response) {
+        constexpr size_t kByteCount = 8;
+        if (response.at(kByteCount) == 8)
+            response = {response[0], response[1], 0, 0, 0, 3, 1, 0x83, 2};
+        connection.Send(response);
+    });
+    Declare({});
+    ASSERT_EQ(TLX_NewMemdataSector(kPlc, "refused", "%MD100", 2, OnSector), TLX_OK);
+    ASSERT_EQ(TLX_NewMemdataSector(kPlc, "m", "%MD1", 1, OnSector), TLX_OK);
+    ASSERT_EQ(TLX_StartDataPolling(), TLX_OK);
+    ASSERT_TRUE(Reports("refused", TLX_MODBUS_EXCEPTION + 2));
+    EXPECT_TRUE(WaitUntil([] { return ReadMemory("%MD1", 1) == Bytes{1, 2, 3, 4}; }));
 }
 
 TEST_F(AgentModbus, AnUnreachablePlcTimesOutAndHoldsUpNoOther)
