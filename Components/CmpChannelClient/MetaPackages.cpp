@@ -14,9 +14,6 @@ constexpr size_t kOpenRequestSize = 20;
 constexpr size_t kOpenResponseSize = 24;
 constexpr size_t kCloseSize = 12;
 
-/// By so many words the addresses may grow between router instances.
-constexpr RTS_UI8 kAddressReserve = 2;
-
 enum OpenResult : RTS_UI16
 {
     kGranted = 0,
@@ -95,17 +92,24 @@ std::optional<PeerClose> ParsePeerClose(ByteView package)
     return in.Ok() ? std::optional(close) : std::nullopt;
 }
 
+RTS_UI8 AddressLengthTowards(RouterHandle router, const Peer& peer)
+{
+    // By so many words the addresses may grow between router instances.
+    constexpr RTS_UI8 kAddressReserve = 2;
+    RTS_UI8 totalLength = 0;
+    if (RouterGetMaxAddressSize(router, peer.Address(), &totalLength) != ERR_OK)
+        totalLength = 0;
+    return static_cast<RTS_UI8>(totalLength + kAddressReserve);
+}
+
 RTS_RESULT SendOpenRequest(const Peer& peer, RTS_UI32 requestId, RTS_UI32 bufferSize)
 {
     RouterHandle router = nullptr;
     if (const RTS_RESULT result = RouterGetInstanceByName(nullptr, &router); result != ERR_OK)
         return result;
-    RTS_UI8 totalLength = 0;
-    if (RouterGetMaxAddressSize(router, peer.Address(), &totalLength) != ERR_OK)
-        totalLength = 0;
 
     std::array<std::byte, kOpenRequestSize> package{};
-    StartPackage(package, kOpenRequest).U32(requestId).U32(bufferSize).U8(totalLength + kAddressReserve);
+    StartPackage(package, kOpenRequest).U32(requestId).U32(bufferSize).U8(AddressLengthTowards(router, peer));
     return NetworkSendMetaPkg(router, peer.Address(), package.data(), package.size());
 }
 

@@ -38,7 +38,7 @@ struct OpenResponse
     RTS_UI16 channelId;
     RTS_UI32 bufferSize;
     bool bigEndian;
-    RTS_UI8 totalAddressLength;
+    RTS_UI8 totalAddressLength; ///< as the peer counts it, which is as AddressLengthTowards does
 };
 
 struct PeerClose
@@ -46,6 +46,9 @@ struct PeerClose
     RTS_UI16 channelId;
     RTS_RESULT reason;
 };
+
+/// The total address length in words that an open request names, and that the peer answers with its own idea of.
+RTS_UI8 AddressLengthTowards(RouterHandle router, const Peer& peer);
 
 std::optional<OpenResponse> ParseOpenResponse(ByteView package);
 std::optional<PeerClose> ParsePeerClose(ByteView package);

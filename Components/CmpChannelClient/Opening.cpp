@@ -52,10 +52,8 @@ RTS_RESULT SendUnlocked(const OpenRequest request, std::unique_lock<Mutex>& lock
 /// Both ends cut their blocks for the longer of their two ideas of the addresses. 0 when that leaves no room.
 RTS_UI16 NegotiateBlockSize(RouterHandle router, const Peer& peer, RTS_UI8 peersAddressLength)
 {
-    RTS_UI8 ownAddressLength = 0;
-    RouterGetMaxAddressSize(router, peer.Address(), &ownAddressLength);
     RTS_UI16 blockSize = 0;
-    const RTS_RESULT result = peersAddressLength > ownAddressLength
+    const RTS_RESULT result = peersAddressLength > AddressLengthTowards(router, peer)
                                   ? RouterGetMaxMessageSizeByAddressLength(router, peersAddressLength, &blockSize)
                                   : RouterGetMaxMessageSize(router, peer.Address(), &blockSize);
     return result == ERR_OK ? blockSize : 0;

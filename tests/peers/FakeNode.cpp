@@ -236,8 +236,10 @@ void FakeNode::HandleOpen(const Route& route, const Bytes& request)
         grant.result = 2;
     else
     {
+        // Both ends count two words in reserve, and cut their blocks for the addresses as they are.
+        const size_t addressWords = std::max<size_t>(grant.addressWords, 2) - 2;
         grant.channel = ChannelIdFor(route, grant.requestId);
-        const ServerChannel protocol(grant.channel, MaxPayload(grant.addressWords), grant.bufferSize, m_options.tuning);
+        const ServerChannel protocol(grant.channel, MaxPayload(addressWords), grant.bufferSize, m_options.tuning);
         m_channels.try_emplace(grant.channel, Channel{route, grant.requestId, protocol});
     }
 

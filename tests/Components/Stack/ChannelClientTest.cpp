@@ -108,6 +108,25 @@ TEST(ChannelClient, TakesOnlyTheFirstWholeResponseOfItsPeer)
     EXPECT_EQ(second.PollOpen(), ERR_OK);
 }
 
+TEST(ChannelClient, CutsBlocksForTheLongerIdeaOfTheAddresses)
+{
+    // Either end counts two words of its own and its peer's address, and two in reserve.
+    const struct
+    {
+        uint8_t peersLength;
+        size_t blockSize;
+    } cases[] = {{0, node::MaxPayload(2)}, {4, node::MaxPayload(2)}, {5, node::MaxPayload(5)}};
+    for (const auto [peersLength, blockSize] : cases)
+    {
+        Conversation talk;
+        const uint32_t id = talk.BeginOpen(talk.channel);
+        talk.Say(node::OpenResponse({id, 0, kId, 3000, false, peersLength}));
+        ASSERT_EQ(talk.channel.PollOpen(), ERR_OK);
+        talk.channel.Send(Bytes(1000));
+        EXPECT_EQ(talk.Heard(node::kBlock).at(0).size(), blockSize) << int{peersLength};
+    }
+}
+
 TEST(ChannelClient, AsksAnewWhenGrantedAChannelThatItAlreadyHas)
 {
     Conversation talk;
