@@ -81,7 +81,7 @@ private:
     MemoryImage m_image;
     bool m_hadSocket = false;
     bool m_connected = false;
-    bool m_current = false; // every sector has been answered since the connection last failed
+    bool m_current = false;              // every sector has been answered since the connection last failed
     std::optional<PendingWrite> m_write; // from its acceptance until its callback is due
 
     // The Modbus thread's own.

@@ -9,8 +9,16 @@
 namespace
 {
 
-/// Copies `format` to `out`, which is as long, without the "l" of integer conversions. False for "%n".
-bool NarrowLongConversions(const char* format, char* out)
+// A pointer is passed as the unsigned integer of its size on every ABI that this builds for.
+constexpr const char* kPointerDigits = sizeof(void*) == sizeof(unsigned) ? "08x" : "016llx";
+static_assert(sizeof(void*) == sizeof(unsigned) || sizeof(void*) == sizeof(unsigned long long));
+
+/// How much longer the rewritten format may be than the original, per character: "%p" grows the most.
+constexpr size_t kGrowth = 4;
+
+/// Copies `format` to `out`, which has room for kGrowth times as much, without the "l" of integer conversions, and
+/// with "%p" as the hexadecimal digits of a whole pointer, which the C libraries of Linux would prefix. False for "%n".
+bool MakePortable(const char* format, char* out)
 {
     while (*format != '\0')
     {
@@ -24,6 +32,12 @@ bool NarrowLongConversions(const char* format, char* out)
             return false;
         if (*conversion == '\0')
             continue;
+        if (*conversion == 'p' && conversion == format)
+        {
+            out = std::strcpy(out, kPointerDigits) + std::strlen(kPointerDigits);
+            format = conversion + 1;
+            continue;
+        }
 
         const bool isLong = *size == 'l' && conversion == size + 1 && std::strchr("diouxX", *conversion) != nullptr;
         const auto kept = static_cast<size_t>((isLong ? size : conversion) - format);
@@ -40,16 +54,15 @@ bool NarrowLongConversions(const char* format, char* out)
 
 int FormatV(std::span<char> buffer, const char* format, va_list args) noexcept
 {
-    const auto formatWith = [&](char* narrowed) {
-        return NarrowLongConversions(format, narrowed) ? std::vsnprintf(buffer.data(), buffer.size(), narrowed, args)
-                                                       : -1;
+    const auto formatWith = [&](char* portable) {
+        return MakePortable(format, portable) ? std::vsnprintf(buffer.data(), buffer.size(), portable, args) : -1;
     };
 
-    std::array<char, 512> scratch;
-    const size_t formatLength = std::strlen(format);
-    const int length = formatLength < scratch.size()
+    std::array<char, 1024> scratch;
+    const size_t portableLength = kGrowth * std::strlen(format);
+    const int length = portableLength < scratch.size()
                            ? formatWith(scratch.data())
-                           : NoThrow(-1, [&] { return formatWith(std::string(formatLength, '\0').data()); });
+                           : NoThrow(-1, [&] { return formatWith(std::string(portableLength, '\0').data()); });
     if (length < 0 && !buffer.empty())
         buffer[0] = '\0';
     return length;

@@ -1,5 +1,5 @@
 // printf formatting with the same meaning on every build: "%ld", "%lu" and "%lx" take 32-bit values ("%lld" takes
-// 64-bit ones), and "%n" is refused.
+// 64-bit ones), "%p" gives as many hexadecimal digits as a pointer has, without a prefix, and "%n" is refused.
 #pragma once
 
 #include <cstdarg>

@@ -34,7 +34,8 @@ QUORVIN_API RTS_HANDLE QUORVIN_CDECL QuorvinInitByFilePlcName(const char* pszPlc
 /* The default configuration with this interface type. */
 QUORVIN_API RTS_HANDLE QUORVIN_CDECL QuorvinInit2(InterfaceType ulInterfaceType, const char* pszLogFile);
 
-/* Disconnects and deletes the client, which may be null. Always returns 1. */
+/* Disconnects and deletes the client, which may be null. Always returns 1. The handle is gone then, like freed
+ * memory: passing it to any function again, QuorvinExit and HandlerExit too, may crash the host. */
 QUORVIN_API QuorvinResult QUORVIN_CDECL QuorvinExit(RTS_HANDLE hClient);
 
 /* A pointer to null receives the client's own record; a record of the host's receives a copy, which the host frees. */
@@ -79,6 +80,10 @@ QUORVIN_API QuorvinResult QUORVIN_CDECL QuorvinGetAddressOfMappedItem(RTS_HANDLE
 /*
  * Returns the list, or null and then leaves the events the host's. The first event is signalled after every read, the
  * second when values have changed; they may be one and the same.
+ *
+ * A name that the PLC does not know fails the definition, and that counts as a failure of the connection: the client
+ * reconnects, and every cyclic list of it becomes invalid. QuorvinGetItem tells first whether the loaded symbols hold
+ * a name.
  */
 QUORVIN_API RTS_HANDLE QUORVIN_CDECL QuorvinCycDefineVarList(RTS_HANDLE hClient, const char* const* ppszSymbols,
                                                              RTS_UI32 ulNumOfSymbols, RTS_UI32 ulUpdateRate,
@@ -115,6 +120,9 @@ QUORVIN_API QuorvinResult QUORVIN_CDECL QuorvinCycGetSymbolList(RTS_HANDLE hClie
                                                                 char*** pppCycSymbolList);
 
 /* ---- Reading and writing once ---- */
+
+/* As for a list, a name that the PLC does not know fails the read or the write and makes the client reconnect, which
+ * invalidates its cyclic lists; QuorvinGetItem checks a name first. */
 
 /* Returns a handle, or null. The values last until it is released. */
 QUORVIN_API RTS_HANDLE QUORVIN_CDECL QuorvinSyncReadVarsFromPlc(RTS_HANDLE hClient, const char* const* ppszSymbols,

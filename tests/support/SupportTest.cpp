@@ -65,6 +65,14 @@ TEST(Format, LongMeans32BitsOnEveryBuild)
     EXPECT_EQ(Format((longText + "%ld").c_str(), -7), longText + "-7");
 }
 
+TEST(Format, PointersAreWholeDigitsWithoutAPrefix)
+{
+    const auto* pointer = reinterpret_cast<const void*>(uintptr_t{0x96AC20});
+    const std::string zeros(2 * sizeof(void*) - 6, '0');
+    EXPECT_EQ(Format("0x%p, 0x%p, %%p, %s", pointer, nullptr, "%p"),
+              "0x" + zeros + "96ac20, 0x" + zeros + "000000, %p, %p");
+}
+
 TEST(Format, CutsToTheBufferAndRefusesToWriteThroughArguments)
 {
     char buffer[4];
