@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace quorvin::test
 {
@@ -15,12 +16,21 @@ bool IsModuleLoaded(const std::string& path);
 struct Footprint
 {
     size_t threads = 0;
-    size_t handles = 0;     ///< kernel handles, or file descriptors
+    size_t handles = 0;     ///< kernel handles, or file descriptors, as ListHandles has them
     size_t threadSlots = 0; ///< indices of thread-local storage, of which a process has about a thousand
     size_t heapBytes = 0;   ///< in use; says nothing under a sanitizer
 };
 
 Footprint MeasureFootprint();
+
+/// The open handles, or file descriptors, as "type name", sorted: to tell what a leak is made of. On Windows they leave
+/// out the events and semaphores that the program makes itself, since MinGW's thread library keeps some for good. So a
+/// library to be measured is loaded, not linked in.
+std::vector<std::string> ListHandles();
+
+/// Uses a named object, and a socket on this thread. Windows keeps something from the first use of each, for as long as
+/// the process or the thread lasts, so a measurement that must find nothing left over starts after this.
+void WarmUpSystem();
 
 /// For a thread that is about to end the process while others run. Windows kills those wherever they are, but never
 /// inside the kernel or the heap. Wine does, and then hangs in its own lock before any DLL has heard of the end. So

@@ -1,10 +1,17 @@
 #include "tests/harness/Process.h"
 
+#include <algorithm>
 #include <climits>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <malloc.h>
+#include <netinet/in.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace quorvin::test
@@ -57,6 +64,34 @@ Footprint MeasureFootprint()
             .handles = CountEntries("/proc/self/fd"),
             .threadSlots = CountThreadSlots(),
             .heapBytes = heap.uordblks + heap.hblkhd};
+}
+
+std::vector<std::string> ListHandles()
+{
+    std::vector<std::string> list;
+    std::error_code closed; // meanwhile, by another thread
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    {
+        // "socket:[123]", "anon_inode:[eventfd]", or a path
+        const std::string target = std::filesystem::read_symlink(entry.path(), closed).string();
+        const size_t colon = target.starts_with('/') ? std::string::npos : target.find(':');
+        list.push_back(colon == std::string::npos ? "file " + target
+                                                  : target.substr(0, colon) + " " + target.substr(colon + 1));
+    }
+    std::ranges::sort(list);
+    return list;
+}
+
+void WarmUpSystem()
+{
+    constexpr char kName[] = "/quorvin.warm-up";
+    close(shm_open(kName, O_RDWR | O_CREAT, S_IRUSR | S_IWUSR));
+    shm_unlink(kName);
+    const int probe = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    const sockaddr_in loopback{
+        .sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}, .sin_zero = {}};
+    std::ignore = bind(probe, reinterpret_cast<const sockaddr*>(&loopback), sizeof loopback);
+    close(probe);
 }
 
 void PrepareToExit() {}

@@ -1,5 +1,6 @@
 // A host at work while its PLCs restart, fall silent and change their projects. Run it with scripts/soak.
 #include <algorithm>
+#include <iterator>
 #include <list>
 #include <random>
 
@@ -193,6 +194,23 @@ Footprint MeasureAtRest()
     return least;
 }
 
+std::string Opened(const std::vector<std::string>& before, const std::vector<std::string>& after)
+{
+    std::vector<std::string> added;
+    std::ranges::set_difference(after, before, std::back_inserter(added));
+    std::string text;
+    for (const std::string& handle : added)
+        text += "\n  opened since the start: " + handle;
+    return text;
+}
+
+void Print(const char* when, const Footprint& footprint)
+{
+    std::printf("%s: %zu threads, %zu handles, %zu KB of heap\n", when, footprint.threads, footprint.handles,
+                footprint.heapBytes / 1024);
+    std::fflush(stdout);
+}
+
 /// Whatever leaks is higher throughout the last third of the rounds than ever in the first.
 void ExpectFlat(const char* name, std::span<const Footprint> rounds, size_t Footprint::*field, size_t slack = 0)
 {
@@ -209,7 +227,11 @@ TEST_F(Soak, HoldsUp)
     ASSERT_NE(seconds, nullptr) << "start this through scripts/soak";
     const auto end = Clock::now() + std::chrono::seconds(std::atoi(seconds));
 
+    // What the system keeps from the first named object and the first socket call of this thread is not the library's.
+    WarmUpSystem();
     const Footprint atStart = MeasureFootprint();
+    const std::vector<std::string> handlesAtStart = ListHandles();
+    Print("At the start", atStart);
     StartPlcs();
     StartHost();
     std::vector<Footprint> rounds;
@@ -226,8 +248,9 @@ TEST_F(Soak, HoldsUp)
     StopPlcs();
 
     const Footprint atEnd = MeasureAtRest();
+    Print("At the end", atEnd);
     EXPECT_LE(atEnd.threads, atStart.threads);
-    EXPECT_LE(atEnd.handles, atStart.handles);
+    EXPECT_LE(atEnd.handles, atStart.handles) << Opened(handlesAtStart, ListHandles());
     if (rounds.size() < kRoundsForATrend)
     {
         std::puts("Too few rounds to tell whether anything grows.");
