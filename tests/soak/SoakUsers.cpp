@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "quorvin/Agent.h"
@@ -13,6 +14,13 @@ namespace quorvin::test
 namespace
 {
 constexpr char kAgentConnection[] = "plc";
+constexpr RTS_UI32 kAgentPollingMs = 20;
+constexpr RTS_UI32 kAgentConnectMs = 1000;
+constexpr RTS_UI32 kAgentResponseMs = 1000;
+
+/// In hundredths of a second: what a memory value that the agent answers as good may have missed, its response time-out
+/// and a round over the one sector, with room for a slow machine.
+constexpr uint32_t kMaxMemoryAge = (kAgentResponseMs + kAgentPollingMs) / 10 + 100;
 
 /// In hundredths of a second: more than a client's time-outs let pass, and less than the longest silence.
 constexpr uint32_t kMaxListAge = 800;
@@ -120,8 +128,9 @@ bool WriteMemory(const char* address, const RTS_UI8* value)
     return g_memoryWriteResult == TLX_OK;
 }
 
-/// The agent hands out its latest values for as long as its own time-outs last, so they only must not go back.
-Step UseAgent(SoakPlc& plc, int variable, decltype(&TLX_ReadSymbolValue) read, auto write)
+/// The agent hands out the latest values of symbols for as long as the client's time-outs last, so they only must not
+/// go back. Those of memory must also be no older than `maxAge`.
+Step UseAgent(SoakPlc& plc, int variable, decltype(&TLX_ReadSymbolValue) read, auto write, uint32_t maxAge = ~0U)
 {
     return [=, &plc, writer = Writer(plc, variable), latest = std::array<uint32_t, SoakPlc::kClocks>()]() mutable {
         bool fresh = true;
@@ -129,10 +138,10 @@ Step UseAgent(SoakPlc& plc, int variable, decltype(&TLX_ReadSymbolValue) read, a
         {
             uint32_t bits = 0;
             RTS_I32 size = sizeof bits;
-            // Memory reads as zeros until the first response.
-            if (read(kAgentConnection, plc.NameOf(clock).c_str(), &bits, &size) == TLX_OK &&
-                (bits != 0 || read != TLX_ReadSingleMemoryValue))
-                latest[clock] = CheckClock(plc, clock, &bits, latest[clock]);
+            const uint32_t now = Now();
+            const uint32_t notBefore = std::max(latest[clock], now > maxAge ? now - maxAge : 0);
+            if (read(kAgentConnection, plc.NameOf(clock).c_str(), &bits, &size) == TLX_OK)
+                latest[clock] = CheckClock(plc, clock, &bits, notBefore);
             fresh &= latest[clock] + kFreshAge > Now();
         }
         return writer.Write(write) && fresh;
@@ -188,12 +197,9 @@ Step Visit(const std::string& plcName, SoakPlc& plc, int variable)
 
 void DeclareAgent(const SoakPlc& symbols, const SoakPlc& memory)
 {
-    constexpr RTS_UI32 kPollingMs = 20;
-    constexpr RTS_UI32 kConnectMs = 1000;
-    constexpr RTS_UI32 kResponseMs = 1000;
     const auto onSector = [](TlxResult, const TlxRecord*, RTS_UI32, void*) {};
-    ASSERT_EQ(TLX_NewDataConnect(kAgentConnection, PlcStation::kIpAddress, nullptr, nullptr, kPollingMs, kConnectMs,
-                                 kResponseMs, nullptr, nullptr, nullptr),
+    ASSERT_EQ(TLX_NewDataConnect(kAgentConnection, PlcStation::kIpAddress, nullptr, nullptr, kAgentPollingMs,
+                                 kAgentConnectMs, kAgentResponseMs, nullptr, nullptr, nullptr),
               TLX_OK);
     ASSERT_EQ(TLX_NewMemdataSector(kAgentConnection, "memory", memory.NameOf(0).c_str(), SoakPlc::kClocks, onSector),
               TLX_OK);
@@ -211,6 +217,6 @@ Step UseAgentSymbols(SoakPlc& plc, int variable)
 
 Step UseAgentMemory(SoakPlc& plc, int variable)
 {
-    return UseAgent(plc, variable, TLX_ReadSingleMemoryValue, WriteMemory);
+    return UseAgent(plc, variable, TLX_ReadSingleMemoryValue, WriteMemory, kMaxMemoryAge);
 }
 } // namespace quorvin::test
