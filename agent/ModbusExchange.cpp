@@ -123,9 +123,7 @@ std::optional<TlxResult> ModbusExchange::Received(size_t count)
         return TLX_MODBUS_NO_RESPONSE;
     if (m_received < m_expected)
         return std::nullopt;
-    const TlxResult result = CheckBody();
-    m_answered = result == TLX_OK || m_answered;
-    return result;
+    return CheckBody();
 }
 
 ByteView ModbusExchange::Data() const
@@ -156,19 +154,23 @@ TlxResult ModbusExchange::CheckBody()
     if (!in.Ok() || unit != m_unit)
         return TLX_MODBUS_INVALID_RESPONSE;
     if (function == (m_function | kExceptionFlag) && in.AtEnd())
-    {
-        m_answered = true; // whatever the code, which may read like TLX_MODBUS_INVALID_RESPONSE
-        return TLX_MODBUS_EXCEPTION + status;
-    }
+        return Answer(TLX_MODBUS_EXCEPTION + status);
     if (function != m_function)
         return TLX_MODBUS_INVALID_RESPONSE;
     if (IsWrite())
-        return body.size() == kRangeBodySize ? TLX_OK : TLX_MODBUS_INVALID_RESPONSE;
+        return body.size() == kRangeBodySize ? Answer(TLX_OK) : TLX_MODBUS_INVALID_RESPONSE;
 
     if (status != in.Remaining() || status < RegisterBytes(m_range))
         return TLX_MODBUS_INVALID_RESPONSE;
     SwapRegisters(body.subspan(kStatusBodySize, RegisterBytes(m_range)));
-    return TLX_OK;
+    return Answer(TLX_OK);
+}
+
+/// Exception code 99 reads like TLX_MODBUS_INVALID_RESPONSE, and is an answer all the same.
+TlxResult ModbusExchange::Answer(TlxResult result)
+{
+    m_answered = true;
+    return result;
 }
 
 } // namespace quorvin::agent

@@ -47,6 +47,7 @@ private:
 
     bool AcceptHeader();
     TlxResult CheckBody();
+    TlxResult Answer(TlxResult result);
 
     MemoryRange m_range;
     uint8_t m_unit;

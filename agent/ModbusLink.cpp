@@ -181,6 +181,7 @@ void ModbusLink::FinishRead(TlxResult code)
         const std::lock_guard lock(m_mutex);
         if (code == TLX_OK)
             m_image.Write(sector.range.Offset(), m_exchange->Data());
+        // Not for the request that a Close cut off.
         m_current = m_current || (m_connected && m_answersInARow >= m_sectors.Size());
     }
     m_settings.Notify(sector.callback, code, &sector.record, sector.range.count);

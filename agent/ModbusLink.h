@@ -70,7 +70,6 @@ private:
     void ContinueReceive(Readiness readiness);
     void FinishRead(TlxResult code);
     void FinishWrite(TlxResult code);
-    void NoteAnswer(TlxResult code);
     void Close(std::optional<TlxResult> requestOutcome);
 
     const ConnectionSettings& m_settings;

@@ -129,7 +129,7 @@ QUORVIN_API TlxResult QUORVIN_CDECL TLX_WriteSymbolValue(const char* connection,
 /* Copies what the sectors' last good responses brought; memory that none of them has brought reads as zeros. `size`
  * brings the buffer's size and gets the number of bytes copied, 0 after a failure. TLX_MODBUS_NOT_CONNECTED from the
  * moment the connection fails until the PLC has answered every memory sector of it again, so that TLX_OK never comes
- * with a value older than the response time-out and one round over the sectors. */
+ * with bytes of a good response older than the response time-out and one round over the sectors. */
 QUORVIN_API TlxResult QUORVIN_CDECL TLX_ReadSingleMemoryValue(const char* connection, const char* address, void* buffer,
                                                               RTS_I32* size);
 QUORVIN_API TlxResult QUORVIN_CDECL TLX_ReadMultipleMemoryValue(const char* connection, const char* address,

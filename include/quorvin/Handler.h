@@ -51,7 +51,7 @@ QUORVIN_API RTS_HANDLE QUORVIN_CDECL HandlerInitByFile(RTS_UI32 ulId, const char
 QUORVIN_API RTS_HANDLE QUORVIN_CDECL HandlerInitByFilePlcName(const char* pszPlcName, const char* pszIniFile,
                                                               const char* pszLogFile);
 QUORVIN_API RTS_HANDLE QUORVIN_CDECL HandlerInit2(InterfaceType ulInterfaceType, const char* pszLogFile);
-/* QuorvinExit: afterwards the handle is gone, and a second HandlerExit with it may crash the host. */
+/* As QuorvinExit: afterwards the handle is gone, and a second HandlerExit with it may crash the host. */
 QUORVIN_API QuorvinResult QUORVIN_CDECL HandlerExit(RTS_HANDLE hClient);
 QUORVIN_API QuorvinResult QUORVIN_CDECL HandlerSetConfig(RTS_HANDLE hClient, const PlcConfig* pPlcConfig,
                                                          const PlcDeviceDesc* pDeviceDesc);

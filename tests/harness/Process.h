@@ -28,8 +28,8 @@ Footprint MeasureFootprint();
 /// library to be measured is loaded, not linked in.
 std::vector<std::string> ListHandles();
 
-/// Uses a named object, and a socket on this thread. Windows keeps something from the first use of each, for as long as
-/// the process or the thread lasts, so a measurement that must find nothing left over starts after this.
+/// Uses a named object, debug output, and a socket on this thread. Windows keeps something from the first use of each,
+/// for as long as the process or the thread lasts, so a measurement that must find nothing left over starts after this.
 void WarmUpSystem();
 
 /// For a thread that is about to end the process while others run. Windows kills those wherever they are, but never

@@ -219,6 +219,7 @@ std::vector<std::string> ListHandles()
 void WarmUpSystem()
 {
     CloseHandle(CreateEventA(nullptr, FALSE, FALSE, "quorvin.warm-up"));
+    OutputDebugStringA("warming up\n"); // as the library's debug output and a failing test's report do
     WSADATA library;
     if (WSAStartup(MAKEWORD(2, 2), &library) != 0)
         return;

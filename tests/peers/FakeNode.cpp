@@ -237,7 +237,8 @@ void FakeNode::HandleOpen(const Route& route, const Bytes& request)
     else
     {
         // Both ends count two words in reserve, and cut their blocks for the addresses as they are.
-        const size_t addressWords = std::max<size_t>(grant.addressWords, 2) - 2;
+        constexpr size_t kAddressReserve = 2;
+        const size_t addressWords = std::max<size_t>(grant.addressWords, kAddressReserve) - kAddressReserve;
         grant.channel = ChannelIdFor(route, grant.requestId);
         const ServerChannel protocol(grant.channel, MaxPayload(addressWords), grant.bufferSize, m_options.tuning);
         m_channels.try_emplace(grant.channel, Channel{route, grant.requestId, protocol});

@@ -171,7 +171,12 @@ private:
     {
         for (const uint8_t function : {FakeModbusPlc::kRead, FakeModbusPlc::kWrite})
             m_plc.Inject(function, fault);
-        std::this_thread::sleep_for(duration);
+        // Its clocks run on meanwhile, as a real PLC's would, so that each answer tells how old its values are.
+        for (const auto end = std::chrono::steady_clock::now() + duration; std::chrono::steady_clock::now() < end;)
+        {
+            std::this_thread::sleep_for(10ms);
+            Tick();
+        }
         for (const uint8_t function : {FakeModbusPlc::kRead, FakeModbusPlc::kWrite})
             m_plc.Inject(function, {});
     }

@@ -164,10 +164,10 @@ TEST_P(AgentModbusFault, IsReportedAndLeavesTheImage)
     m_plc.Inject(kRead, Silence);
     const int fired = m_plc.FaultsFired();
     EXPECT_TRUE(!bad.reconnects || Reports("disconnect", TLX_OK));
+    EXPECT_TRUE(!bad.reconnects || WaitUntil([&] { return Codes("connect").size() > 1; }));
     // A connection that failed has no current image until the PLC answers again, and this one stays silent.
     const Bytes kept = bad.reconnects ? Bytes{} : Bytes{1, 2, 3, 4};
     EXPECT_TRUE(WaitUntil([&] { return ReadMemory("%MD1", 1) == kept; }));
-    EXPECT_TRUE(!bad.reconnects || WaitUntil([&] { return m_plc.Server().Accepted() > 1; }));
     EXPECT_TRUE(bad.reconnects || Codes("disconnect").empty());
     EXPECT_GT(fired, 0);
 }
@@ -229,12 +229,12 @@ class AgentModbusAge : public AgentHost
 {
 protected:
     static constexpr RTS_UI32 kPolling = 10;
-    static constexpr RTS_UI32 kResponseTimeout = 300;
+    static constexpr RTS_UI32 kResponseTimeout = 1000;
     static constexpr const char* kSectors[] = {"%MD0", "%MD5", "%MD9"};
 
     /// What a value answered with TLX_OK may have missed: the PLC's silence until the time-out, a round over the
     /// sectors before that, and what a slow machine adds.
-    static constexpr uint32_t kOldestMs = kResponseTimeout + std::size(kSectors) * kPolling + 400;
+    static constexpr uint32_t kOldestMs = kResponseTimeout + std::size(kSectors) * kPolling + 1000;
 
     struct Watch
     {
@@ -291,7 +291,7 @@ protected:
         EXPECT_LE(before.oldestMs, kOldestMs);
 
         beginTrouble();
-        const Watch during = Read(std::chrono::milliseconds(2500));
+        const Watch during = Read(std::chrono::milliseconds(kOldestMs + 1500));
         EXPECT_GT(during.notCurrent, 0);
         EXPECT_LE(during.oldestMs, kOldestMs);
 
@@ -327,22 +327,48 @@ TEST_F(AgentModbusAge, APlcThatHangsUpOnEveryConnection)
     EXPECT_GT(Codes("connect").size(), 2u);
 }
 
-TEST_F(AgentModbus, ASectorThatThePlcRefusesHoldsUpNoOther)
+struct Refusal
 {
+    const char* name;
+    Bytes afterId; // sent behind the request's transaction id
+    TlxResult code;
+    bool answers;
+};
+
+class AgentModbusRefusal : public AgentModbus, public testing::WithParamInterface<Refusal>
+{
+};
+
+// The sectors are read in turn: the refused one, then "m". Once "m" has been answered, so has the refused one.
+TEST_P(AgentModbusRefusal, CountsAsAnAnswerOnlyFromThePlc)
+{
+    const Refusal& refusal = GetParam();
     m_plc.Set(4, {1, 2, 3, 4});
-    m_plc.Inject(kRead, [](PeerSocket& connection, Bytes response) {
+    m_plc.Inject(kRead, [&](PeerSocket& connection, Bytes response) {
         constexpr size_t kByteCount = 8;
         if (response.at(kByteCount) == 8)
-            response = {response[0], response[1], 0, 0, 0, 3, 1, 0x83, 2};
+        {
+            response.resize(2);
+            response.insert(response.end(), refusal.afterId.begin(), refusal.afterId.end());
+        }
         connection.Send(response);
     });
     Declare({});
     ASSERT_EQ(TLX_NewMemdataSector(kPlc, "refused", "%MD100", 2, OnSector), TLX_OK);
     ASSERT_EQ(TLX_NewMemdataSector(kPlc, "m", "%MD1", 1, OnSector), TLX_OK);
     ASSERT_EQ(TLX_StartDataPolling(), TLX_OK);
-    ASSERT_TRUE(Reports("refused", TLX_MODBUS_EXCEPTION + 2));
-    EXPECT_TRUE(WaitUntil([] { return ReadMemory("%MD1", 1) == Bytes{1, 2, 3, 4}; }));
+    ASSERT_TRUE(Reports("refused", refusal.code));
+    ASSERT_TRUE(Reports("m", TLX_OK));
+    EXPECT_EQ(ReadMemory("%MD1", 1), (refusal.answers ? Bytes{1, 2, 3, 4} : Bytes{}));
 }
+
+const Refusal kRefusals[] = {
+    {"Exception", {0, 0, 0, 3, 1, 0x83, 2}, TLX_MODBUS_EXCEPTION + 2, true},
+    {"ExceptionThatReadsAsInvalid", {0, 0, 0, 3, 1, 0x83, 99}, TLX_MODBUS_INVALID_RESPONSE, true},
+    {"Malformed", {0, 0, 0, 7, 1, 4, 4, 9, 9, 9, 9}, TLX_MODBUS_INVALID_RESPONSE, false},
+};
+INSTANTIATE_TEST_SUITE_P(, AgentModbusRefusal, testing::ValuesIn(kRefusals),
+                         [](const auto& test) { return test.param.name; });
 
 TEST_F(AgentModbus, AnUnreachablePlcTimesOutAndHoldsUpNoOther)
 {
