@@ -1,5 +1,4 @@
 #include <future>
-#include <latch>
 
 #include "Components/CmpChannelClient/ChannelTable.h"
 #include "tests/Components/Stack/Conversation.h"
@@ -199,24 +198,25 @@ TEST(ChannelClient, ClosingWithdrawsTheMessageFromAChannelThatIsStillInUse)
     EXPECT_EQ(NetClientReleaseChannel(inUse), ERR_OK);
 }
 
+// Promises rather than latches, which the C++ library of MinGW builds on a wait that can miss its wake-up.
 TEST(ChannelClient, UnregisteringWaitsForARunningCallback)
 {
-    std::latch entered(1);
-    std::latch mayReturn(1);
-    Application app{[&](ByteView) {
-        entered.count_down();
-        mayReturn.wait();
+    std::promise<void> entered;
+    std::promise<void> mayReturn;
+    Application app{[&, mayReturnLater = mayReturn.get_future().share()](ByteView) {
+        entered.set_value();
+        mayReturnLater.wait();
     }};
     Conversation talk;
     talk.Ask();
     NetClientRegisterAppInterface(talk.channel.Number(), &app.callbacks);
 
     const auto delivery = std::async(std::launch::async, [&] { talk.Say(Conversation::Blocks({1})[0]); });
-    entered.wait();
+    entered.get_future().wait();
     auto unregistered =
         std::async(std::launch::async, NetClientUnregisterAppInterface, talk.channel.Number(), &app.callbacks);
     EXPECT_EQ(unregistered.wait_for(50ms), std::future_status::timeout);
-    mayReturn.count_down();
+    mayReturn.set_value();
     EXPECT_EQ(unregistered.get(), ERR_OK);
 }
 
