@@ -66,10 +66,11 @@ private:
     // Without a lock, since a thread that PrepareToExit stops might hold it.
     static HANDLE Note(HANDLE handle)
     {
+        if (handle == nullptr)
+            return handle;
         for (auto& slot : s_held)
         {
-            HANDLE free = nullptr;
-            if (handle == nullptr || slot.compare_exchange_strong(free, handle))
+            if (HANDLE free = nullptr; slot.compare_exchange_strong(free, handle))
                 break;
         }
         return handle; // and counted, when all slots are taken

@@ -26,6 +26,15 @@ Bytes WithoutId(const Bytes& frame)
     return {frame.begin() + 2, frame.end()};
 }
 
+/// The response's transaction id, changed by `idError`, and then `afterId`.
+Bytes BehindId(Bytes response, const Bytes& afterId, uint8_t idError = 0)
+{
+    response.resize(2);
+    response[1] += idError;
+    response.insert(response.end(), afterId.begin(), afterId.end());
+    return response;
+}
+
 class AgentModbus : public AgentHost
 {
 protected:
@@ -150,11 +159,8 @@ TEST_P(AgentModbusFault, IsReportedAndLeavesTheImage)
 {
     Start({});
     const BadResponse& bad = GetParam();
-    m_plc.Inject(kRead, [&](PeerSocket& connection, Bytes response) {
-        response.resize(2);
-        response[1] += bad.idError;
-        response.insert(response.end(), bad.afterId.begin(), bad.afterId.end());
-        connection.Send(response);
+    m_plc.Inject(kRead, [&](PeerSocket& connection, const Bytes& response) {
+        connection.Send(BehindId(response, bad.afterId, bad.idError));
         if (bad.hangsUp)
             connection.Interrupt();
     });
@@ -344,14 +350,9 @@ TEST_P(AgentModbusRefusal, CountsAsAnAnswerOnlyFromThePlc)
 {
     const Refusal& refusal = GetParam();
     m_plc.Set(4, {1, 2, 3, 4});
-    m_plc.Inject(kRead, [&](PeerSocket& connection, Bytes response) {
+    m_plc.Inject(kRead, [&](PeerSocket& connection, const Bytes& response) {
         constexpr size_t kByteCount = 8;
-        if (response.at(kByteCount) == 8)
-        {
-            response.resize(2);
-            response.insert(response.end(), refusal.afterId.begin(), refusal.afterId.end());
-        }
-        connection.Send(response);
+        connection.Send(response.at(kByteCount) == 8 ? BehindId(response, refusal.afterId) : response);
     });
     Declare({});
     ASSERT_EQ(TLX_NewMemdataSector(kPlc, "refused", "%MD100", 2, OnSector), TLX_OK);
