@@ -137,8 +137,11 @@ void Driver::Deliver(const Slot& slot, const SysSockAddress& from, ByteView data
     const auto holdsSender = [&](const Network& network) { return network.Holds(sender.ip); };
     const Slot* origin =
         !m_settings.sortReceived || holdsSender(slot.link->network) ? &slot : FindUsedSlot(holdsSender);
-    if (origin != nullptr)
-        origin->routerInterface.Deliver(origin->link->network.BlockAddressOf(sender), datagram);
+    if (origin == nullptr)
+        return;
+    const auto place =
+        origin->link->Reaches(sender.ip) ? RouterInterface::Sender::OnNetwork : RouterInterface::Sender::Outside;
+    origin->routerInterface.Deliver(origin->link->network.BlockAddressOf(sender), datagram, place);
 }
 
 void Driver::Wake() const

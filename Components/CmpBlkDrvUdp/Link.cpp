@@ -89,6 +89,16 @@ std::optional<Link> Link::Open(const Network& network, const SlotSettings& setti
     return std::nullopt;
 }
 
+bool Link::Reaches(RTS_UI32 ip) const
+{
+    constexpr RTS_UI32 kLoopbackNetMask = 0xFF000000;
+    if (remote)
+        return ip == *remote;
+    if (network.ip == kLoopback)
+        return ((ip ^ kLoopback) & kLoopbackNetMask) == 0;
+    return network.Holds(ip);
+}
+
 RTS_RESULT Link::SendTo(const Station& receiver, ByteView datagram) const
 {
     const SysSockAddress address = SocketAddressOf(receiver);

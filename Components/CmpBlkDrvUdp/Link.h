@@ -12,6 +12,10 @@ struct Link
     static std::optional<Link> Open(const Network& network, const SlotSettings& settings, BindOption bindOption);
 
     Station Self() const { return {network.ip, portIndex}; }
+
+    /// Whether a node at `ip` is on this link's network: only the remote end of a point-to-point link, and only the
+    /// host itself on the loopback placeholder.
+    bool Reaches(RTS_UI32 ip) const;
     BlockAddress OwnAddress() const { return network.BlockAddressOf(Self()); }
 
     /// ERR_NO_BUFFER when the system has no room for the datagram just now.

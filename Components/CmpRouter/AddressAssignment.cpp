@@ -1,6 +1,7 @@
 // How instances learn their place in the tree of nodes: a child asks on its main net, and a parent announces its own
 // address and the prefix of a subnet on that subnet.
 #include <algorithm>
+#include <string>
 
 #include "Components/CmpRouter/Router.h"
 #include "Components/SysTime/SysTime.h"
@@ -45,6 +46,15 @@ std::optional<AddressNotification> ParseNotification(ByteView payload)
         return std::nullopt;
     return AddressNotification{address.first(addressSize), prefix.first(BytesFor(prefixBits)), prefixBits,
                                hasSpareBits ? spareBits : RTS_UI8{0}};
+}
+
+std::string HexText(const BlockAddress& address)
+{
+    constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (const RTS_UI8 byte : std::span(address.bytes, std::min<size_t>(address.length, kMaxBlockAddressSize)))
+        text += {kDigits[byte >> 4], kDigits[byte & 0xF]};
+    return text;
 }
 
 /// The words that a node adds to its parent's address: the prefix on the left, its block address on the right.
@@ -208,10 +218,30 @@ void Router::HandleAddressMessage(RouterInstance& instance, RTS_UI8 protocolId, 
             "Received an addressnotification from subnet <name>%s</name>. => Multiple parent nodes in this subnet!",
             origin.network->info.name);
     }
+    else if (!MayAnnounceParent(origin))
+    {
+        const NetworkInterfaceEntry& network = *origin.network;
+        const RTS_UI32 now = SysTimeGetMs();
+        if (network.ignoredNotifications.Occur(now))
+        {
+            network.ignoredNotifications.Take(now);
+            Log(LOG_WARNING,
+                "Ignored an address notification from <blockaddress>%s</blockaddress> on interface <name>%s</name>: "
+                "no parent can send one from there",
+                HexText(origin.sender).c_str(), network.info.name);
+        }
+    }
     else if (const std::optional<AddressNotification> notification = ParseNotification(payload))
     {
         AdoptParent(instance, *notification, origin);
     }
+}
+
+/// A parent announces itself by a broadcast on the subnet that it shares with its children. A point-to-point link
+/// carries no broadcast, and a sender that is not on the network is no one's parent there.
+bool Router::MayAnnounceParent(const Origin& origin)
+{
+    return origin.senderOnNetwork && origin.network->info.type != kInterfacePointToPoint;
 }
 
 RTS_RESULT Router::CalculateNodeAddress(RTS_UI16 interfaceType, RTS_UI32 addressBits, const BlockAddress& blockAddress,

@@ -1,5 +1,6 @@
 #include "Components/CmpRouter/BlockDriver.h"
 
+#include "Components/CmpRouter/Router.h"
 #include "support/Text.h"
 
 namespace blkdrv
@@ -59,9 +60,9 @@ void RouterInterface::Unregister()
         RouterUnregisterNetworkInterface(std::exchange(m_handle, kNoNetworkInterface));
 }
 
-void RouterInterface::Deliver(const BlockAddress& sender, ByteView datagram) const
+void RouterInterface::Deliver(const BlockAddress& sender, ByteView datagram, Sender place) const
 {
-    RouterHandleData(m_handle, sender, datagram.data(), static_cast<RTS_UI32>(datagram.size()));
+    router::HandleData(m_handle, sender, datagram, place == Sender::OnNetwork);
 }
 
 } // namespace blkdrv

@@ -93,7 +93,13 @@ public:
     /// Once it returns, the send function is no longer called for this interface.
     void Unregister();
 
-    void Deliver(const BlockAddress& sender, ByteView datagram) const;
+    /// Where the driver finds the sender: one from outside the interface's network cannot give this node its address.
+    enum class Sender
+    {
+        OnNetwork,
+        Outside,
+    };
+    void Deliver(const BlockAddress& sender, ByteView datagram, Sender place = Sender::OnNetwork) const;
 
 private:
     NetworkInterfaceHandle m_handle = kNoNetworkInterface;

@@ -64,6 +64,21 @@ RTS_RESULT MaxPayloadFor(RTS_UI64 headerWords, RTS_UI16& size)
 
 } // namespace
 
+RTS_RESULT router::HandleData(NetworkInterfaceHandle handle, const BlockAddress& sender, ByteView datagram,
+                              bool senderOnNetwork)
+{
+    if (datagram.size() > kMaxDatagramSize)
+        return ERR_OK;
+    const std::optional<Datagram> parsed = ParseDatagram(datagram);
+    return Locked([&] {
+        const NetworkInterfaceEntry* network = g_router->Networks().FindInterface(handle);
+        if (!parsed || network == nullptr || network->owner == nullptr)
+            return ERR_OK;
+        return g_router->RouteDatagram(*network->owner, *parsed,
+                                       {.network = network, .sender = sender, .senderOnNetwork = senderOnNetwork});
+    });
+}
+
 RTS_RESULT RouterRegisterNetworkInterface(const NetworkInterfaceInfo* info, NetworkInterfaceHandle* handle)
 {
     if (info == nullptr)
@@ -104,15 +119,9 @@ RTS_RESULT RouterUnregisterNetworkInterface(NetworkInterfaceHandle handle)
 
 RTS_RESULT RouterHandleData(NetworkInterfaceHandle handle, BlockAddress sender, const void* data, RTS_UI32 length)
 {
-    if (data == nullptr || length > kMaxDatagramSize)
+    if (data == nullptr)
         return ERR_OK;
-    const std::optional<Datagram> datagram = ParseDatagram(AsBytes(data, length));
-    return Locked([&] {
-        const NetworkInterfaceEntry* network = g_router->Networks().FindInterface(handle);
-        if (!datagram || network == nullptr || network->owner == nullptr)
-            return ERR_OK;
-        return g_router->RouteDatagram(*network->owner, *datagram, {.network = network, .sender = sender});
-    });
+    return router::HandleData(handle, sender, AsBytes(data, length), true);
 }
 
 RTS_RESULT RouterGetBlkAddresses(const void* data, RTS_UI32 length, RouterPeerAddress* receiver,

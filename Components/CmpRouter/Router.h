@@ -22,7 +22,14 @@ struct Origin
     const NetworkInterfaceEntry* network = nullptr; ///< null: sent by this node
     BlockAddress sender{};
     bool queueIfBusy = true;
+
+    /// False when the driver finds the sender outside the network of the interface that it came in by.
+    bool senderOnNetwork = true;
 };
+
+/// Routes what a driver has received.
+RTS_RESULT HandleData(NetworkInterfaceHandle handle, const BlockAddress& sender, ByteView datagram,
+                      bool senderOnNetwork);
 
 /// All state of the component. Its functions are called with g_lock held.
 class Router
@@ -65,6 +72,7 @@ private:
     void SendAddressRequest(const RouterInstance& instance);
     void SendAddressNotification(RouterInstance& instance, const NetworkInterfaceEntry& subnet);
     void HandleAddressMessage(RouterInstance& instance, RTS_UI8 protocolId, ByteView payload, const Origin& origin);
+    static bool MayAnnounceParent(const Origin& origin);
 
     Topology m_topology;
     SendQueue m_sendQueue;

@@ -9,11 +9,13 @@
 #include "Components/CM/ComponentIds.h"
 #include "Components/CmpLog/CmpLog.h"
 #include "Components/CmpRouter/Addressing.h"
+#include "support/Throttle.h"
 
 namespace router
 {
 
 inline constexpr size_t kMaxSubnets = 14;
+inline constexpr RTS_UI32 kIgnoredNotificationReportMs = 60000;
 
 template <typename... Args>
 void Log(RTS_UI32 logClass, const char* format, Args... args)
@@ -40,6 +42,7 @@ struct NetworkInterfaceEntry
     std::optional<SubnetSelector> subnet;
     RTS_UI32 updateIntervalMs = 0; ///< 0: never
     RTS_UI32 lastUpdate = 0;
+    mutable Throttle ignoredNotifications{kIgnoredNotificationReportMs}; ///< of the log only
 };
 
 struct RouterInstance

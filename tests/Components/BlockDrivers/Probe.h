@@ -42,6 +42,14 @@ public:
         return FromNodeAddress(address);
     }
 
+    /// Empty while it has none.
+    static node::Address ParentAddress()
+    {
+        NodeAddress address{};
+        RouterGetParentAddress(nullptr, &address);
+        return FromNodeAddress(address);
+    }
+
     /// A datagram for the probe, in which the payload is the only thing of interest.
     static node::Bytes DatagramWith(const node::Bytes& payload, const node::Address& sender = {7})
     {
@@ -94,6 +102,11 @@ private:
 [[nodiscard]] inline bool AwaitLog(std::string_view text)
 {
     return WaitUntil([&] { return Logged(text); });
+}
+
+inline size_t CountLogged(std::string_view text)
+{
+    return std::ranges::count_if(LogLines(), [&](const std::string& line) { return line.find(text) != line.npos; });
 }
 
 inline node::Bytes PayloadOf(const std::optional<node::Bytes>& datagram)

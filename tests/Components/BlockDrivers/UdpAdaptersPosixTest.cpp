@@ -89,6 +89,15 @@ TEST(UdpAdapters, PointToPointLinkBroadcastsToItsOtherEnd)
     PeerSocket remote = PeerSocket::Udp(1743, "192.0.2.2");
     Probe::Send({});
     EXPECT_TRUE(remote.ReceiveFrom());
+
+    // Only the other end can be the parent.
+    const Endpoint driver{"192.0.2.1", 1740};
+    const node::Bytes notification = node::Encode(node::AddressNotification({0x0042}, 0, 10));
+    PeerSocket::Udp(1741, "192.0.2.1").SendTo(driver, notification);
+    EXPECT_TRUE(AwaitLog("Ignored an address notification from <blockaddress>0101</blockaddress>"));
+    EXPECT_EQ(Probe::ParentAddress(), node::Address{});
+    remote.SendTo(driver, notification);
+    EXPECT_TRUE(WaitUntil([] { return Probe::ParentAddress() == node::Address{0x0042}; }));
 }
 } // namespace
 } // namespace quorvin::test

@@ -1,4 +1,4 @@
-#include "Components/CmpBlkDrvUdp/Network.h"
+#include "Components/CmpBlkDrvUdp/Link.h"
 #include "Components/SysTime/TestClock.h"
 #include "tests/Components/BlockDrivers/Probe.h"
 #include "tests/harness/Network.h"
@@ -46,6 +46,52 @@ TEST(UdpNetwork, MapsStationsToBlockAddressesAndBack)
         EXPECT_EQ(network.StationAt(address), c.station) << c.address;
         EXPECT_FALSE(network.StationAt(network.BlockAddressOf({0xFFFFFFFF, 3}))) << c.address;
     }
+}
+
+TEST(UdpNetwork, KnowsWhoIsOnTheNetworkOfALink)
+{
+    const auto link = [](RTS_UI32 ip, std::optional<RTS_UI32> remote = {}) {
+        return blkdrv::udp::Link{.network = Network::Around(ip, {}, 0xFFFFFF00), .remote = remote};
+    };
+    const struct
+    {
+        blkdrv::udp::Link link;
+        RTS_UI32 sender;
+        bool reaches;
+    } cases[] = {
+        {link(0xC0000201), 0xC0000277, true},
+        {link(0xC0000201), 0xC0000201, true},
+        {link(0xC0000201), 0xC0000301, false},
+        {link(0xC0000201), 0x7F000001, false},
+        {link(0xC0000201, 0xC0000202), 0xC0000202, true},
+        {link(0xC0000201, 0xC0000202), 0xC0000203, false},
+        {link(0x7F000001), 0x7F010203, true},
+        {link(0x7F000001), 0xC0000201, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.link.Reaches(c.sender), c.reaches) << std::hex << c.link.network.ip << " " << c.sender;
+}
+
+TEST(UdpDriver, OnlyANodeOnTheNetworkBecomesTheParent)
+{
+    const Probe probe(kDriver);
+    const Endpoint driver{kAdapterAddress, 1740};
+    const Bytes notification = node::Encode(node::AddressNotification({0x0042}, 0, 10));
+
+    PeerSocket outsider = PeerSocket::Udp(1741, PeerSocket::kLoopbackIp);
+    for (int i = 0; i < 3; ++i)
+        outsider.SendTo(driver, notification);
+    outsider.SendTo(driver, Probe::DatagramWith({1}));
+    EXPECT_EQ(Probe::Next().payload, Bytes{1}) << "what else it sends still counts";
+    EXPECT_EQ(Probe::OwnAddress(), node::Address{0x0001});
+    EXPECT_EQ(Probe::ParentAddress(), node::Address{});
+    EXPECT_EQ(CountLogged("Ignored an address notification from <blockaddress>0101</blockaddress> on interface "
+                          "<name>ether 0</name>"),
+              1u);
+
+    PeerSocket::Udp(1741, kAdapterAddress).SendTo(driver, notification);
+    ASSERT_TRUE(WaitUntil([] { return Probe::ParentAddress() == node::Address{0x0042}; }));
+    EXPECT_EQ(Probe::OwnAddress(), (node::Address{0x0042, 0x0001}));
 }
 
 TEST(UdpDriver, DropsWhatIsNotFromANode)
