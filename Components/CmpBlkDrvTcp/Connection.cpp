@@ -147,6 +147,7 @@ std::optional<MutableByteView> Connection::TakeDatagram()
 
 void Connection::CloseIfFailedOrIdle(RTS_I64 inactivityTimeoutMs)
 {
+    m_retired.Close();
     if (m_state == State::Failed)
     {
         LogPeer(LOG_INFO, "Connection to <ipaddress>%s</ipaddress>, port <port>%d</port> closed", m_peer);
@@ -166,6 +167,18 @@ void Connection::CloseIfFailedOrIdle(RTS_I64 inactivityTimeoutMs)
 void Connection::Close()
 {
     m_socket.Close();
+    Free();
+}
+
+void Connection::Retire()
+{
+    LogPeer(LOG_INFO, "Connection to <ipaddress>%s</ipaddress>, port <port>%d</port> closed", m_peer);
+    m_retired = std::move(m_socket);
+    Free();
+}
+
+void Connection::Free()
+{
     m_state = State::Free;
     m_unsent = {};
     m_reader.Reset();

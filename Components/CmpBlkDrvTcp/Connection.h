@@ -22,6 +22,8 @@ public:
     };
 
     bool IsFree() const { return m_state == State::Free; }
+    bool IsAccepted() const { return m_state == State::Accepted; }
+    RTS_UI32 LastReceived() const { return m_lastReceived; }
     bool IsWith(const BlockAddress& peer) const;
     const BlockAddress& Peer() const { return m_peer; }
 
@@ -51,16 +53,23 @@ public:
     /// The next datagram of those that Serve has read. It is valid until the next Serve.
     std::optional<MutableByteView> TakeDatagram();
 
+    /// Also closes the socket of a connection that was retired since.
     void CloseIfFailedOrIdle(RTS_I64 inactivityTimeoutMs);
     void Close();
+
+    /// Frees the entry at once for another peer. Its socket stays open until the pass next closes connections, since
+    /// the pass may be waiting for it just now.
+    void Retire();
 
 private:
     bool IsEstablished() const { return m_state == State::Accepted || m_state == State::Connected; }
     void Enter(State state);
+    void Free();
     void WritePending();
     bool Read();
 
     Socket m_socket;
+    Socket m_retired;
     State m_state = State::Free;
     BlockAddress m_peer{};
     RTS_UI32 m_lastReceived = 0;

@@ -1,6 +1,7 @@
 #include "Components/CmpBlkDrvTcp/Driver.h"
 
 #include "Components/CmpBlkDrvTcp/CmpBlkDrvTcp.h"
+#include "Components/SysTime/SysTime.h"
 
 namespace blkdrv::tcp
 {
@@ -89,10 +90,33 @@ void Driver::Listen()
 Connection* Driver::FindFree()
 {
     const auto found = std::ranges::find_if(m_pool, &Connection::IsFree);
-    if (found != m_pool.end())
-        return &*found;
-    kLog.Error("Could not allocate memory");
-    return nullptr;
+    return found != m_pool.end() ? &*found : nullptr;
+}
+
+/// The host's own connections come first: a stranger that connects again as soon as it is refused must not hold the
+/// pool. So when none is free, the accepted connection that has received nothing for the longest makes room.
+Connection* Driver::FindRoomForConnect()
+{
+    if (Connection* free = FindFree())
+        return free;
+    const RTS_UI32 now = SysTimeGetMs();
+    Connection* quietest = nullptr;
+    for (Connection& connection : m_pool)
+    {
+        if (connection.IsAccepted() &&
+            (quietest == nullptr || now - connection.LastReceived() > now - quietest->LastReceived()))
+            quietest = &connection;
+    }
+    if (quietest == nullptr)
+        kLog.Error("Could not allocate memory");
+    return quietest;
+}
+
+void Driver::ReportRefusals()
+{
+    kLog.Error("Could not allocate memory, refused <connections>%d</connections> connections since the last such "
+               "message",
+               static_cast<int>(m_refusals.Take(SysTimeGetMs())));
 }
 
 /// False when the listener is ready and yet gives no socket.
@@ -108,6 +132,8 @@ bool Driver::Accept()
         const std::lock_guard lock(m_mutex);
         if (Connection* connection = FindFree())
             connection->StartAccepted(std::move(socket), MakeBlockAddress(peer.ip, SysSockNtohs(peer.port)));
+        else if (m_refusals.Occur(SysTimeGetMs()))
+            ReportRefusals();
     }
     return true;
 }
@@ -118,7 +144,7 @@ RTS_RESULT Driver::Connect(const BlockAddress& peer, ByteView firstDatagram)
     if (!m_settings.client || !m_settings.Allows(endpoint.ip))
         return ERR_FAILED;
     LogPeer(LOG_DEBUG, "Try to connect to address <ipaddress>%s</ipaddress>, port <port>%d</port>...", peer);
-    Connection* connection = FindFree();
+    Connection* connection = FindRoomForConnect();
     if (connection == nullptr)
         return ERR_FAILED;
 
@@ -135,6 +161,9 @@ RTS_RESULT Driver::Connect(const BlockAddress& peer, ByteView firstDatagram)
         return ERR_FAILED;
     }
 
+    // Under the same lock as the search, so that no stranger can take the place in between.
+    if (!connection->IsFree())
+        connection->Retire();
     connection->StartConnecting(std::move(socket), peer, firstDatagram);
     if (result == ERR_OK)
         connection->FinishConnecting();
@@ -173,6 +202,8 @@ RTS_UI32 Driver::Pass(bool mayWait)
             connection.Watch(sets);
         }
     }
+    if (m_refusals.Due(SysTimeGetMs()))
+        ReportRefusals();
     if (!m_wait || !m_wait->Select(&sets.read, &sets.write, &sets.error, mayWait ? kMaxWaitMs : 0))
         return kPauseAfterFailureMs;
 
@@ -188,11 +219,13 @@ void Driver::Serve(Connection& connection, const Connection::SocketSets& ready)
         return;
     while (const std::optional<MutableByteView> datagram = connection.TakeDatagram())
     {
+        // A sender may retire the connection meanwhile and give its entry to another peer.
+        const BlockAddress peer = connection.Peer();
         const Unlocked unlocked(lock);
         const DatagramAddresses addresses(*datagram);
         Overwrite(addresses.receiver, m_ownAddress);
-        Overwrite(addresses.sender, connection.Peer());
-        m_interface.Deliver(connection.Peer(), *datagram);
+        Overwrite(addresses.sender, peer);
+        m_interface.Deliver(peer, *datagram);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Components/CmpBlkDrvTcp/Connection.h"
 #include "Components/CmpBlkDrvTcp/Settings.h"
+#include "support/Throttle.h"
 
 namespace blkdrv::tcp
 {
@@ -22,11 +23,14 @@ public:
 
 private:
     static constexpr size_t kMaxConnections = 5;
+    static constexpr RTS_UI32 kRefusalReportMs = 1000;
 
     void Listen();
     bool Accept();
     RTS_RESULT Connect(const BlockAddress& peer, ByteView firstDatagram);
     Connection* FindFree();
+    Connection* FindRoomForConnect();
+    void ReportRefusals();
     void Serve(Connection& connection, const Connection::SocketSets& ready);
 
     Settings m_settings;
@@ -37,6 +41,9 @@ private:
 
     Mutex m_mutex; ///< guards the pool; never held while the router is called
     std::array<Connection, kMaxConnections> m_pool;
+
+    /// Connections accepted only to be closed for want of room; the pass's own.
+    Throttle m_refusals{kRefusalReportMs};
 };
 
 } // namespace blkdrv::tcp

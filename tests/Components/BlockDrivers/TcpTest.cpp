@@ -1,4 +1,8 @@
+#include <cstdio>
+#include <thread>
+
 #include "Components/SysTime/TestClock.h"
+#include "support/Scope.h"
 #include "tests/Components/BlockDrivers/Probe.h"
 #include "tests/harness/Network.h"
 #include "tests/harness/Platform.h"
@@ -10,6 +14,7 @@ namespace
 {
 using node::Bytes;
 using node::Hex;
+using namespace std::chrono_literals;
 
 constexpr char kDriver[] = "CmpBlkDrvTcp";
 constexpr uint16_t kListenPort = 11745;
@@ -48,6 +53,32 @@ TEST(TcpDriver, PutsTheAddressesRightAndAnswersOnTheSameConnection)
 
     ASSERT_EQ(Probe::Send(OnLoopback(peer.Port()), Hex("cd")), ERR_OK);
     EXPECT_EQ(peer.ReceiveExactly(14), Hex("000117e8 1d000000  c573400a0033"));
+}
+
+TEST(TcpDriver, NoPeerBecomesTheParent)
+{
+    const Probe probe(kDriver);
+    const node::Address own = Probe::OwnAddress();
+    const auto notify = [] {
+        PeerSocket stranger = Connect();
+        for (int i = 0; i < 3; ++i)
+            stranger.Send(TcpFrame(node::Encode(node::AddressNotification({0x0042}, 0, 48))));
+        EXPECT_TRUE(IsServed(stranger)); // comes after them
+        char warning[128];
+        std::snprintf(warning, sizeof warning,
+                      "Ignored an address notification from <blockaddress>%04x7f000001</blockaddress> on interface "
+                      "<name>BlkDrvTcp</name>",
+                      stranger.Port());
+        return CountLogged(warning);
+    };
+
+    EXPECT_EQ(notify(), 1u);
+    EXPECT_EQ(Probe::OwnAddress(), own);
+    EXPECT_EQ(Probe::ParentAddress(), node::Address{});
+    EXPECT_EQ(notify(), 0u) << "within the minute";
+    AdvanceTickClock(60'000);
+    EXPECT_EQ(notify(), 1u);
+    EXPECT_EQ(Probe::OwnAddress(), own);
 }
 
 TEST(TcpDriver, ReadsFramesHoweverTheyAreCut)
@@ -99,14 +130,84 @@ TEST(TcpDriver, HoldsFiveConnectionsAndNoticesAPeersClose)
         ASSERT_TRUE(IsServed(peers.emplace_back(Connect())));
     PeerSocket sixth = Connect();
     EXPECT_TRUE(IsClosed(sixth));
-    EXPECT_TRUE(Logged("Could not allocate memory"));
-    EXPECT_EQ(Probe::Send(OnLoopback(9)), ERR_FAILED);
+    EXPECT_TRUE(AwaitLog("Could not allocate memory, refused <connections>1</connections> connections"));
 
     const std::string port = std::to_string(peers[0].Port());
     peers[0].Close();
     ASSERT_TRUE(AwaitLog("<port>" + port + "</port> closed"));
     PeerSocket successor = Connect();
     EXPECT_TRUE(IsServed(successor));
+}
+
+TEST(TcpDriver, ItsOwnConnectsTakeThePlacesOfTheQuietestAcceptedConnections)
+{
+    const Probe probe(kDriver);
+    std::vector<PeerSocket> peers;
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(IsServed(peers.emplace_back(Connect())));
+    ASSERT_TRUE(IsServed(peers[0]));
+
+    std::vector<std::pair<uint16_t, PeerSocket>> servers;
+    for (const size_t quietest : {1, 2, 3, 4, 0})
+    {
+        PeerSocket listener = PeerSocket::Listen();
+        const auto payload = static_cast<uint8_t>(quietest);
+        ASSERT_EQ(Probe::Send(OnLoopback(listener.Port()), {payload}), ERR_OK) << quietest;
+        EXPECT_TRUE(IsClosed(peers[quietest])) << quietest;
+        EXPECT_TRUE(Logged("<port>" + std::to_string(peers[quietest].Port()) + "</port> closed")) << quietest;
+        auto& [port, server] = servers.emplace_back(listener.Port(), listener.Accept());
+        ASSERT_EQ(PayloadOf(ReceiveTcpFrame(server)), Bytes{payload}) << quietest;
+    }
+
+    // Only connections of its own are left, and they stay.
+    const size_t refusals = std::ranges::count(LogLines(), std::string("Could not allocate memory"));
+    EXPECT_EQ(Probe::Send(OnLoopback(9)), ERR_FAILED);
+    EXPECT_EQ(std::ranges::count(LogLines(), std::string("Could not allocate memory")), refusals + 1);
+    for (auto& [port, server] : servers)
+    {
+        ASSERT_EQ(Probe::Send(OnLoopback(port), {42}), ERR_OK) << port;
+        EXPECT_EQ(PayloadOf(ReceiveTcpFrame(server)), Bytes{42}) << port;
+    }
+}
+
+TEST(TcpDriver, AStrangerWhoHoldsThePoolNeitherKeepsTheHostOutNorFillsTheLog)
+{
+    const Probe probe(kDriver);
+    std::atomic<bool> stop = false;
+    std::atomic<int> connects = 0;
+    const auto started = std::chrono::steady_clock::now();
+    std::thread stranger([&] {
+        // Holds the pool, and connects again as fast as it can.
+        std::vector<PeerSocket> held;
+        while (!stop && std::chrono::steady_clock::now() - started < 30s)
+        {
+            if (PeerSocket socket = Connect())
+            {
+                ++connects;
+                if (held.size() < 5)
+                    held.push_back(std::move(socket));
+            }
+        }
+    });
+    const ScopeExit join([&] {
+        stop = true;
+        stranger.join();
+    });
+    ASSERT_TRUE(AwaitLog("Could not allocate memory, refused"));
+
+    PeerSocket listener = PeerSocket::Listen();
+    ASSERT_TRUE(WaitUntil([&] { return Probe::Send(OnLoopback(listener.Port()), {3}) == ERR_OK; }));
+    PeerSocket server = listener.Accept();
+    ASSERT_EQ(PayloadOf(ReceiveTcpFrame(server)), Bytes{3});
+
+    const auto enough = [&] { return connects >= 100 && std::chrono::steady_clock::now() - started > 3s; };
+    ASSERT_TRUE(WaitUntil(enough));
+    stop = true;
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const auto reports = std::ranges::count_if(
+        LogLines(), [](const std::string& line) { return line.starts_with("Could not allocate memory, refused"); });
+    EXPECT_GE(reports, 2);
+    EXPECT_LE(reports, static_cast<long>(seconds) + 2) << connects << " connects in " << seconds << " s";
 }
 
 TEST(TcpDriver, IsBusyWhileThePeerDoesNotReadAndLosesNothing)
