@@ -78,14 +78,14 @@ TEST(UdpDriver, OnlyANodeOnTheNetworkBecomesTheParent)
     const Endpoint driver{kAdapterAddress, 1740};
     const Bytes notification = node::Encode(node::AddressNotification({0x0042}, 0, 10));
 
-    PeerSocket outsider = PeerSocket::Udp(1741, PeerSocket::kLoopbackIp);
+    PeerSocket outsider = PeerSocket::Udp(1742, PeerSocket::kLoopbackIp); // Wine lets only one address hold a port
     for (int i = 0; i < 3; ++i)
         outsider.SendTo(driver, notification);
     outsider.SendTo(driver, Probe::DatagramWith({1}));
     EXPECT_EQ(Probe::Next().payload, Bytes{1}) << "what else it sends still counts";
     EXPECT_EQ(Probe::OwnAddress(), node::Address{0x0001});
     EXPECT_EQ(Probe::ParentAddress(), node::Address{});
-    EXPECT_EQ(CountLogged("Ignored an address notification from <blockaddress>0101</blockaddress> on interface "
+    EXPECT_EQ(CountLogged("Ignored an address notification from <blockaddress>0201</blockaddress> on interface "
                           "<name>ether 0</name>"),
               1u);
 

@@ -68,7 +68,7 @@ TEST_P(StrangerTest, CannotBecomeTheParentOverTcpOrFromOutsideTheNetwork)
     ASSERT_TRUE(overTcp);
     for (int i = 0; i < 3; ++i)
         overTcp.Send(TcpFrame(node::Encode(node::AddressNotification({0x0042}, 0, 48))));
-    PeerSocket::Udp(1741, PeerSocket::kLoopbackIp)
+    PeerSocket::Udp(1743, PeerSocket::kLoopbackIp)
         .SendTo({kAdapterAddress, 1740}, node::Encode(node::AddressNotification({0x0042}, 0, 10)));
 
     ASSERT_TRUE(WaitUntil([] { return CountLogged("Ignored an address notification") == 2; }));
