@@ -167,6 +167,7 @@ void Connection::CloseIfFailedOrIdle(RTS_I64 inactivityTimeoutMs)
 void Connection::Close()
 {
     m_socket.Close();
+    m_retired.Close();
     Free();
 }
 

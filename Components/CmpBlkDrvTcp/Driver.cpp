@@ -47,6 +47,7 @@ void Overwrite(MutableByteView nodeAddress, const BlockAddress& address)
 void Driver::Open(BlockSendFunction send)
 {
     m_settings = ReadSettings();
+    m_refusals = Throttle(kRefusalReportMs);
     m_ownAddress = MakeBlockAddress(m_settings.ownAddress, m_settings.listenPort);
     m_wait.emplace(kLog);
     if (m_settings.server)

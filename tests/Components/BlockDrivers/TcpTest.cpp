@@ -1,11 +1,10 @@
 #include <cstdio>
-#include <thread>
 
 #include "Components/SysTime/TestClock.h"
-#include "support/Scope.h"
 #include "tests/Components/BlockDrivers/Probe.h"
 #include "tests/harness/Network.h"
 #include "tests/harness/Platform.h"
+#include "tests/peers/ConnectionFlood.h"
 #include "tests/peers/TcpLink.h"
 
 namespace quorvin::test
@@ -144,7 +143,10 @@ TEST(TcpDriver, ItsOwnConnectsTakeThePlacesOfTheQuietestAcceptedConnections)
     const Probe probe(kDriver);
     std::vector<PeerSocket> peers;
     for (int i = 0; i < 5; ++i)
+    {
         ASSERT_TRUE(IsServed(peers.emplace_back(Connect())));
+        AdvanceTickClock(10);
+    }
     ASSERT_TRUE(IsServed(peers[0]));
 
     std::vector<std::pair<uint16_t, PeerSocket>> servers;
@@ -173,26 +175,8 @@ TEST(TcpDriver, ItsOwnConnectsTakeThePlacesOfTheQuietestAcceptedConnections)
 TEST(TcpDriver, AStrangerWhoHoldsThePoolNeitherKeepsTheHostOutNorFillsTheLog)
 {
     const Probe probe(kDriver);
-    std::atomic<bool> stop = false;
-    std::atomic<int> connects = 0;
     const auto started = std::chrono::steady_clock::now();
-    std::thread stranger([&] {
-        // Holds the pool, and connects again as fast as it can.
-        std::vector<PeerSocket> held;
-        while (!stop && std::chrono::steady_clock::now() - started < 30s)
-        {
-            if (PeerSocket socket = Connect())
-            {
-                ++connects;
-                if (held.size() < 5)
-                    held.push_back(std::move(socket));
-            }
-        }
-    });
-    const ScopeExit join([&] {
-        stop = true;
-        stranger.join();
-    });
+    const ConnectionFlood stranger({PeerSocket::kLoopbackIp, kListenPort}, 30s);
     ASSERT_TRUE(AwaitLog("Could not allocate memory, refused"));
 
     PeerSocket listener = PeerSocket::Listen();
@@ -200,14 +184,12 @@ TEST(TcpDriver, AStrangerWhoHoldsThePoolNeitherKeepsTheHostOutNorFillsTheLog)
     PeerSocket server = listener.Accept();
     ASSERT_EQ(PayloadOf(ReceiveTcpFrame(server)), Bytes{3});
 
-    const auto enough = [&] { return connects >= 100 && std::chrono::steady_clock::now() - started > 3s; };
-    ASSERT_TRUE(WaitUntil(enough));
-    stop = true;
+    ASSERT_TRUE(
+        WaitUntil([&] { return stranger.Connects() >= 100 && std::chrono::steady_clock::now() - started > 3s; }));
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const auto reports = std::ranges::count_if(
-        LogLines(), [](const std::string& line) { return line.starts_with("Could not allocate memory, refused"); });
-    EXPECT_GE(reports, 2);
-    EXPECT_LE(reports, static_cast<long>(seconds) + 2) << connects << " connects in " << seconds << " s";
+    const auto reports = CountLogged("Could not allocate memory, refused");
+    EXPECT_GE(reports, 2u);
+    EXPECT_LE(reports, static_cast<size_t>(seconds) + 2) << stranger.Connects() << " connects in " << seconds << " s";
 }
 
 TEST(TcpDriver, IsBusyWhileThePeerDoesNotReadAndLosesNothing)

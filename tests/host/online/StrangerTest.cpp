@@ -1,12 +1,10 @@
 // Others on the network reach the host's ports too. What they send must not take the host's PLC traffic.
-#include <thread>
-
 #include "Components/CmpLog/CmpLog.h"
 #include "quorvin/Node.h"
-#include "support/Scope.h"
 #include "tests/harness/Network.h"
 #include "tests/harness/Runtime.h"
 #include "tests/harness/Wait.h"
+#include "tests/peers/ConnectionFlood.h"
 #include "tests/peers/PlcFixture.h"
 
 namespace quorvin::test
@@ -82,33 +80,15 @@ TEST_P(StrangerTest, CannotBecomeTheParentOverTcpOrFromOutsideTheNetwork)
 
 TEST_P(StrangerTest, WhoHoldsThePoolDoesNotKeepTheHostFromItsRestartedPlc)
 {
-    std::atomic<bool> stop = false;
-    std::atomic<int> connects = 0;
-    std::thread stranger([&] {
-        const auto started = std::chrono::steady_clock::now();
-        std::vector<PeerSocket> held;
-        while (!stop && std::chrono::steady_clock::now() - started < 60s)
-        {
-            if (PeerSocket socket = PeerSocket::Connect({PeerSocket::kLoopbackIp, kListenPort}))
-            {
-                ++connects;
-                if (held.size() < 5)
-                    held.push_back(std::move(socket));
-            }
-        }
-    });
-    const ScopeExit join([&] {
-        stop = true;
-        stranger.join();
-    });
-    ASSERT_TRUE(WaitUntil([&] { return connects > 20; }));
+    const ConnectionFlood stranger({PeerSocket::kLoopbackIp, kListenPort}, 60s);
+    ASSERT_TRUE(WaitUntil([&] { return stranger.Connects() > 20; }));
 
     // The PLC restarts, and meanwhile the stranger takes the host's place in the pool.
     station.reset();
     plc.Restart();
     ASSERT_TRUE(WaitUntil([] { return CountLogged("port <port>11740</port> closed") != 0; }));
-    const int before = connects;
-    ASSERT_TRUE(WaitUntil([&] { return connects > before + 20; }));
+    const int before = stranger.Connects();
+    ASSERT_TRUE(WaitUntil([&] { return stranger.Connects() > before + 20; }));
     station.emplace(plc, GetParam().road);
     EXPECT_TRUE(WaitUntil([&] { return Echoes(client); }));
     EXPECT_GT(CountLogged("Could not allocate memory, refused"), 0u);
