@@ -157,9 +157,14 @@ void FakeOldPlc::Serve(const Stream& stream)
          .motorola = m_options.motorola,
          .replyBlockSize = m_options.replyBlockSize,
          .read = [&](size_t size) { return Read(stream, buffered, size); },
-         .write = stream.send,
+         .write =
+             [&](const OldBytes& bytes) {
+                 stream.send(bytes);
+                 ++m_sent;
+             },
          .execute = [&](uint32_t targetId, const OldBytes& request) { return Answer(stream, targetId, request); },
-         .strikes = [this](OldFault kind) { return Strike(kind).has_value(); }});
+         .strikes = [this](OldFault kind) { return Strike(kind).has_value(); },
+         .received = [this](OldFrame kind) { ++m_received[static_cast<size_t>(kind)]; }});
 }
 
 std::optional<OldBytes> FakeOldPlc::Read(const Stream& stream, OldBytes& buffered, size_t size)

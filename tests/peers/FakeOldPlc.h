@@ -4,6 +4,7 @@
 #include "tests/peers/OldPlcLinks.h"
 #include "tests/peers/TcpServer.h"
 
+#include <array>
 #include <map>
 #include <memory>
 
@@ -88,6 +89,12 @@ public:
     /// How often a fault has struck.
     int Fired() const { return m_fired; }
 
+    /// How many frames of that kind have arrived on a block link.
+    int Received(OldFrame kind) const { return m_received[static_cast<size_t>(kind)]; }
+
+    /// How many frames or messages have gone out on the link.
+    int Sent() const { return m_sent; }
+
     /// Lets one delayed reply go, now or when it comes.
     void Release() { ++m_releases; }
 
@@ -121,6 +128,8 @@ private:
     std::vector<OldBytes> m_requests;
     OldBytes m_wire;
     std::atomic<int> m_fired = 0;
+    std::array<std::atomic<int>, static_cast<size_t>(OldFrame::Nak) + 1> m_received{};
+    std::atomic<int> m_sent = 0;
     std::atomic<int> m_releases = 0;
     std::atomic<bool> m_stopping = false;
     std::unique_ptr<SerialLine> m_line;

@@ -9,15 +9,7 @@ namespace
 {
 struct Frame
 {
-    enum Kind
-    {
-        Data,
-        Damaged,
-        Ack,
-        Nak
-    };
-
-    Kind kind;
+    OldFrame kind;
     uint16_t number;
     bool last = false;
     OldBytes data;
@@ -34,10 +26,11 @@ public:
     {
         while (const std::optional<Frame> frame = Read())
         {
-            if (frame->kind == Frame::Data && !m_session.strikes(OldFault::Nak))
+            m_session.received(frame->kind);
+            if (frame->kind == OldFrame::Data && !m_session.strikes(OldFault::Nak))
                 TakeBlock(*frame);
-            else if (frame->kind == Frame::Data || frame->kind == Frame::Damaged)
-                Write({Frame::Nak, frame->number});
+            else if (frame->kind == OldFrame::Data || frame->kind == OldFrame::Damaged)
+                Write({OldFrame::Nak, frame->number});
             else
                 TakeAnswer(*frame);
         }
@@ -60,23 +53,23 @@ private:
         if (block.last && m_session.link == OldLink::Routed)
             Execute();
         else
-            Write({Frame::Ack, block.number});
+            Write({OldFrame::Ack, block.number});
     }
 
     void TakeAnswer(const Frame& answer)
     {
         if (!m_reply)
         {
-            if (answer.kind == Frame::Ack && answer.number == 0)
+            if (answer.kind == OldFrame::Ack && answer.number == 0)
                 Execute();
             return;
         }
-        if (answer.kind == Frame::Ack && answer.number == static_cast<uint16_t>(m_blocksDone + 1))
+        if (answer.kind == OldFrame::Ack && answer.number == static_cast<uint16_t>(m_blocksDone + 1))
         {
             if (++m_blocksDone * m_session.replyBlockSize >= m_reply->size())
             {
                 m_reply.reset();
-                return Write({m_session.strikes(OldFault::NoFinalAck) ? Frame::Nak : Frame::Ack, 0});
+                return Write({m_session.strikes(OldFault::NoFinalAck) ? OldFrame::Nak : OldFrame::Ack, 0});
             }
         }
         SendReplyBlock();
@@ -93,11 +86,16 @@ private:
     void SendReplyBlock()
     {
         if (m_session.strikes(OldFault::NakInstead))
-            return Write({Frame::Nak, 0});
+            return Write({OldFrame::Nak, 0});
         const std::span<const uint8_t> reply = *m_reply;
         OldReader rest(reply.subspan(m_blocksDone * m_session.replyBlockSize), false);
         OldBytes data = rest.Take(m_session.replyBlockSize);
-        Write({.kind = m_session.strikes(OldFault::BadChecksum) ? Frame::Damaged : Frame::Data,
+        OldFrame kind = OldFrame::Data;
+        if (m_session.strikes(OldFault::BadChecksum))
+            kind = OldFrame::Damaged;
+        else if (m_session.strikes(OldFault::Cut))
+            kind = OldFrame::Cut;
+        Write({.kind = kind,
                .number = static_cast<uint16_t>(m_blocksDone + (m_session.strikes(OldFault::BadNumber) ? 9 : 1)),
                .last = rest.Remaining() == 0,
                .data = std::move(data)});
@@ -133,7 +131,7 @@ private:
         const uint16_t codeOrLength = in.U16();
         const uint16_t number = in.U16();
         if (magic == 0x5555)
-            return Frame{codeOrLength == 10 ? Frame::Ack : Frame::Nak, number};
+            return Frame{codeOrLength == 10 ? OldFrame::Ack : OldFrame::Nak, number};
 
         const bool filled =
             IsCoupler(m_session.link) && !IsSerial(m_session.link) && codeOrLength >= 227 && codeOrLength <= 245;
@@ -142,18 +140,21 @@ private:
             return std::nullopt;
         const uint8_t checksum = end->front();
         const bool sound = magic == 0xAAAA && static_cast<uint8_t>(Sum(*start) + Sum(*end) - checksum) == checksum;
-        return Frame{sound ? Frame::Data : Frame::Damaged, number, (*end)[1] != 0, {end->begin() + 2, end->end()}};
+        return Frame{
+            sound ? OldFrame::Data : OldFrame::Damaged, number, (*end)[1] != 0, {end->begin() + 2, end->end()}};
     }
 
     void Write(const Frame& frame) override
     {
         OldWriter out(m_session.motorola);
-        if (frame.kind == Frame::Ack || frame.kind == Frame::Nak)
-            out.U16(0x5555).U16(frame.kind == Frame::Ack ? 10 : 20).U16(frame.number);
+        if (frame.kind == OldFrame::Ack || frame.kind == OldFrame::Nak)
+            out.U16(0x5555).U16(frame.kind == OldFrame::Ack ? 10 : 20).U16(frame.number);
         else
         {
             out.U16(0xAAAA).U16(frame.data.size()).U16(frame.number).U8(0).U8(frame.last).Put(frame.data);
-            out.bytes[6] = Sum(out.bytes) + (frame.kind == Frame::Damaged);
+            out.bytes[6] = Sum(out.bytes) + (frame.kind == OldFrame::Damaged);
+            if (frame.kind == OldFrame::Cut)
+                out.bytes.resize(8);
         }
         OldWriter routed(false);
         if (IsCoupler(m_session.link))
@@ -182,20 +183,21 @@ private:
         m_route = in.U32();
         const uint32_t flags = in.U32();
         if (magic == 0x6666)
-            return Frame{flags == 4 ? Frame::Ack : Frame::Nak, number};
+            return Frame{flags == 4 ? OldFrame::Ack : OldFrame::Nak, number};
         std::optional<OldBytes> data = m_session.read(length);
         if (!data || magic != 0xCCCC)
             return std::nullopt;
-        return Frame{Frame::Data, number, flags == 3, std::move(*data)};
+        return Frame{OldFrame::Data, number, flags == 3, std::move(*data)};
     }
 
     void Write(const Frame& frame) override
     {
-        const bool isAnswer = frame.kind == Frame::Ack || frame.kind == Frame::Nak;
-        const uint32_t flags = isAnswer ? (frame.kind == Frame::Ack ? 4 : 8) : (frame.last ? 3 : 2);
+        const bool isAnswer = frame.kind == OldFrame::Ack || frame.kind == OldFrame::Nak;
+        const uint32_t flags = isAnswer ? (frame.kind == OldFrame::Ack ? 4 : 8) : (frame.last ? 3 : 2);
         OldWriter out(m_session.motorola);
         out.U16(isAnswer ? 0x6666 : 0xCCCC).U16(frame.number).U32(frame.data.size()).U32(0);
-        m_session.write(out.U32(m_targetId).U32(m_route).U32(flags).Put(frame.data).bytes);
+        out.U32(m_targetId).U32(m_route).U32(flags);
+        m_session.write(frame.kind == OldFrame::Cut ? out.bytes : out.Put(frame.data).bytes);
     }
 
     uint32_t m_route = 0;

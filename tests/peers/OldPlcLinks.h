@@ -42,7 +42,18 @@ enum class OldFault
     NakInstead,  ///< level 2: a NAK goes out in place of a block of a reply
     BadChecksum, ///< level 2: a block of a reply is damaged
     BadNumber,   ///< a block of a reply has the wrong number
+    Cut,         ///< a block of a reply comes without its data
     NoFinalAck   ///< a NAK ends the exchange
+};
+
+/// A frame of the block links.
+enum class OldFrame
+{
+    Data,
+    Damaged, ///< level 2: its checksum fails
+    Cut,     ///< only its header goes out
+    Ack,
+    Nak
 };
 
 /// One connection, or the serial line.
@@ -59,6 +70,9 @@ struct OldSession
     /// The reply; nothing for none.
     std::function<std::optional<OldBytes>(uint32_t targetId, const OldBytes& request)> execute;
     std::function<bool(OldFault fault)> strikes;
+
+    /// Each frame of a block link as it arrives.
+    std::function<void(OldFrame kind)> received;
 };
 
 /// Returns when the session is over.
