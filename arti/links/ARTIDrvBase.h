@@ -158,6 +158,7 @@ protected:
     /// A sleep that Close ends.
     virtual void Pause(RTS_UI32 milliseconds);
     bool Stopping() const { return m_stop; }
+    RTS_HANDLE Logger() const { return m_logger; }
 
     bool SendWhole(ByteView bytes) { return SendBytes(bytes) == static_cast<RTS_I32>(bytes.size()); }
     bool ReceiveWhole(MutableByteView buffer) { return ReceiveBytes(buffer) == static_cast<RTS_I32>(buffer.size()); }

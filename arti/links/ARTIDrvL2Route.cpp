@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "Components/CM/ComponentIds.h"
+#include "Components/CmpLog/CmpLog.h"
 #include "support/ByteReader.h"
 #include "support/ByteWriter.h"
 
@@ -33,7 +35,25 @@ RTS_UI32 ARTIDrvL2Route::SetBlockSize(RTS_UI32 blockSize, RTS_UI32 maxSize)
     return ApplyBlockSize(blockSize, maxSize, kDefaultSize, kDefaultSize);
 }
 
+// Frames carry no request id, so whatever the peer still sends for a failed request would pass for the reply to the
+// next one.
 ARTIResult ARTIDrvL2Route::Exchange(const Request& request, std::vector<std::byte>& reply)
+{
+    if (m_afterFailure)
+    {
+        const size_t dropped = DropWaitingInput();
+        if (const RTS_HANDLE logger = Logger(); logger != RTS_INVALID_HANDLE)
+            LogAdd(logger, CMPID_CmpQuorvin, LOG_DEBUG, ERR_OK, 0,
+                   "ARTIDRVL2ROUTE: dropped %lu bytes that waited after a failed request",
+                   static_cast<RTS_UI32>(dropped));
+    }
+    m_afterFailure = true; // also when the exchange throws
+    const ARTIResult result = Transfer(request, reply);
+    m_afterFailure = result != ARTI_OK;
+    return result;
+}
+
+ARTIResult ARTIDrvL2Route::Transfer(const Request& request, std::vector<std::byte>& reply)
 {
     const std::optional<Block> lastBlock = SendRequest(request);
     if (!lastBlock)

@@ -34,6 +34,12 @@ private:
     size_t NextBlockSize() const override { return GetBlockSize(); }
     bool DeliverBlock(const Block& block, std::endian order) override;
     bool SurvivesFailure() const override { return true; }
+    void PrepareThread() override { m_afterFailure = false; }
+
+    /// Reads and drops what has arrived on the link so far. Gives the count of bytes.
+    virtual size_t DropWaitingInput() = 0;
+
+    ARTIResult Transfer(const Request& request, std::vector<std::byte>& reply);
 
     /// Valid until the next call.
     ByteView Frame(const Header& header, ByteView data, std::endian order);
@@ -42,6 +48,7 @@ private:
     const RTS_UI32 m_route;
     const RTS_UI32 m_targetId;
     std::vector<std::byte> m_frame;
+    bool m_afterFailure = false;
 };
 
 } // namespace quorvin::arti

@@ -53,13 +53,12 @@ ARTIResult BlockDriver::ReceiveReply(std::vector<std::byte>& reply, std::endian 
             SendAck(Answer::Ack, number, order);
             return ReceiveAck(kEndOfMessage, order) ? ARTI_OK : ARTI_ERR_COMMFATAL;
         case Received::Nak:
-            if (!repeat(number))
+            if (AnswersFailure(++failures) && !repeat(number))
                 return ARTI_ERR_COMMFATAL;
-            ++failures;
             break;
         case Received::Garbage:
-            SendAck(Answer::Nak, number, order);
-            ++failures;
+            if (AnswersFailure(++failures))
+                SendAck(Answer::Nak, number, order);
             break;
         case Received::TooLarge:
             return ARTI_ERR_MEMORYFATAL;

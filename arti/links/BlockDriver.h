@@ -66,6 +66,11 @@ protected:
 
     /// Sends an acknowledgement; a NAK only after the rest of the bad block has had time to arrive.
     bool SendAnswer(Answer answer, ByteView frame);
+
+private:
+    /// Whether a failure, the given one in a row, is answered. A link that goes on after a failed request leaves the
+    /// failure that ends a request unanswered, since the peer's answer to it would pass for the next request's reply.
+    bool AnswersFailure(int failures) const { return failures < kAttempts || !SurvivesFailure(); }
 };
 
 } // namespace quorvin::arti

@@ -1,6 +1,7 @@
 #include "arti/links/SysSocketTCP.h"
 
 #include <algorithm>
+#include <array>
 
 #include "support/Sync.h"
 
@@ -11,6 +12,7 @@ namespace
 
 constexpr RTS_UI32 kSmallestBuffer = 65536;
 constexpr RTS_UI32 kPingTimeoutMs = 3000;
+constexpr size_t kDropChunk = 4096;
 
 } // namespace
 
@@ -83,6 +85,27 @@ bool SysSocketTCPClient::Send(ByteView bytes)
     if (!rest.empty() && rest.size() != bytes.size())
         Interrupt();
     return rest.empty();
+}
+
+size_t SysSocketTCPClient::DropReceived()
+{
+    // Only what waits now: a peer that keeps sending must not keep us here.
+    RTS_I32 available = 0;
+    if (SysSockIoctl(m_socket.Handle(), kSockIoctlAvailable, &available) != ERR_OK || available <= 0)
+        return 0;
+
+    const auto waiting = static_cast<size_t>(available);
+    std::array<std::byte, kDropChunk> sink{};
+    size_t dropped = 0;
+    while (dropped < waiting)
+    {
+        const size_t count =
+            m_socket.Receive(MutableByteView(sink).first(std::min(sink.size(), waiting - dropped)), nullptr);
+        if (count == 0)
+            break;
+        dropped += count;
+    }
+    return dropped;
 }
 
 void SysSocketTCPClient::Interrupt()

@@ -54,6 +54,9 @@ public:
     bool Receive(MutableByteView buffer);
     bool Send(ByteView bytes);
 
+    /// Reads and drops the bytes that have arrived so far, without waiting for more. Gives their count.
+    size_t DropReceived();
+
     RTS_UI32 GetAddress() const { return m_address; }
 
     /// Fails the running transfer and all later ones.

@@ -61,6 +61,7 @@ protected:
 
     virtual bool ReadSocket(MutableByteView buffer) { return m_socket->Receive(buffer); }
     virtual bool WriteSocket(ByteView bytes) { return m_socket->Send(bytes); }
+    size_t DropReceived() { return m_socket->DropReceived(); }
 
     static RTS_I32 CountIf(bool moved, ByteView bytes)
     {
@@ -127,6 +128,8 @@ private:
         return LeadsTo(wanted.ulRoute, wanted.ulTargetId) ? MatchAddress(TcpAddress::From(wanted.tcpIp))
                                                           : AddressMatch::OtherAddress;
     }
+
+    size_t DropWaitingInput() override { return DropReceived(); }
 };
 
 } // namespace quorvin::arti

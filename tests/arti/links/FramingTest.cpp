@@ -1,4 +1,5 @@
 // The bytes of each link, and what it makes of a peer that misbehaves.
+#include "Components/CmpLog/CmpLog.h"
 #include "arti/channels/ARTIClient.h"
 #include "arti/links/AdaptiveBlockSize.h"
 #include "tests/arti/links/Fixture.h"
@@ -8,6 +9,7 @@ namespace quorvin::test
 namespace
 {
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 bool Holds(const OldBytes& wire, const OldBytes& part)
 {
@@ -170,6 +172,68 @@ TEST(ArtiFraming, OnlyTheRoutedLinkServesAsynchronousRequestsAfterAFailure)
         EXPECT_EQ(FetchEcho(rig.channel), link == OldLink::Routed ? "behind it" : "-105");
     }
 }
+
+struct RoutedFailureCase
+{
+    const char* name;
+    FakeOldPlc::Fault fault;
+    int copies;          ///< of the failed request's block that reach the controller
+    int naks;            ///< that reach it
+    std::string dropped; ///< bytes that wait when the next request starts
+};
+
+void PrintTo(const RoutedFailureCase& failureCase, std::ostream* out)
+{
+    *out << failureCase.name;
+}
+
+// The controller answers each of the three frames that the driver sends for a failed request, and no more.
+const RoutedFailureCase kRoutedFailureCases[] = {
+    {"ThreeNaks", {OldFault::Nak, 0, 3}, 3, 0, "0"},
+    {"ThreeCutReplyBlocks", {OldFault::Cut, 0, 3}, 1, 2, "0"},
+    {"LateReply", {OldFault::Delay}, 1, 2, "456"}, // three times the first block of the reply: 24 + 128 bytes
+};
+
+class ArtiRoutedFailure : public testing::TestWithParam<std::tuple<RoutedFailureCase, bool>>
+{
+};
+
+TEST_P(ArtiRoutedFailure, LeavesNothingThatTheNextRequestTakesForItsReply)
+{
+    const auto& [failure, motorola] = GetParam();
+    OldPlcRig rig({.link = OldLink::Routed, .motorola = motorola});
+    LogSetFilter(STD_LOGGER, kLogAllClasses);
+    rig.plc.Inject(failure.fault);
+
+    // Long enough for any frame on its way, short enough to give up soon on one that is cut or late.
+    constexpr RTS_UI32 kGiveUpMs = 1000;
+    ASSERT_EQ(rig.SendEcho(rig.channel, Pattern(299), rig.async, kGiveUpMs), ARTI_OK);
+    AwaitAnswer(rig.channel);
+    ARTIStatusRecord error{};
+    EXPECT_EQ(ARTIGetError(rig.channel, &error, true), ARTI_OK);
+    EXPECT_EQ(error.lCode, ARTI_ERR_COMMFATAL);
+    EXPECT_EQ(rig.plc.Fired(), failure.fault.times);
+
+    // A late reply has gone out in full before the next request starts.
+    rig.plc.Release();
+    ASSERT_TRUE(WaitUntil([&] { return rig.plc.Sent() >= 3; }));
+    ASSERT_EQ(rig.SendEcho(rig.channel, Pattern(49), rig.async), ARTI_OK);
+    AwaitAnswer(rig.channel);
+    EXPECT_EQ(FetchEcho(rig.channel), Pattern(49));
+
+    // All that the driver sent before the next request has arrived with it.
+    EXPECT_EQ(rig.plc.Received(OldFrame::Data), failure.copies + 1);
+    EXPECT_EQ(rig.plc.Received(OldFrame::Nak), failure.naks);
+    std::vector<std::string> drops = LogLines();
+    std::erase_if(drops, [](const std::string& line) { return line.find("dropped") == line.npos; });
+    EXPECT_THAT(drops, ElementsAre(HasSubstr("dropped " + failure.dropped + " bytes")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arti, ArtiRoutedFailure,
+                         testing::Combine(testing::ValuesIn(kRoutedFailureCases), testing::Bool()),
+                         [](const auto& row) {
+                             return std::get<0>(row.param).name + std::string(std::get<1>(row.param) ? "Motorola" : "");
+                         });
 
 TEST(ArtiFraming, SerialLinkRepeatsItsAcknowledgementForANak)
 {
