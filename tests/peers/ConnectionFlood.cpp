@@ -21,7 +21,7 @@ ConnectionFlood::~ConnectionFlood()
     m_thread.join();
 }
 
-void ConnectionFlood::Run(Endpoint server, std::chrono::seconds limit)
+void ConnectionFlood::Run(const Endpoint& server, std::chrono::seconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     std::vector<PeerSocket> held;

@@ -22,7 +22,7 @@ public:
     int Connects() const { return m_connects; }
 
 private:
-    void Run(Endpoint server, std::chrono::seconds limit);
+    void Run(const Endpoint& server, std::chrono::seconds limit);
 
     std::atomic<bool> m_stop = false;
     std::atomic<int> m_connects = 0;
