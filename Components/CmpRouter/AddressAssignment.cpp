@@ -7,6 +7,7 @@
 #include "Components/SysTime/SysTime.h"
 #include "support/ByteReader.h"
 #include "support/ByteWriter.h"
+#include "support/Format.h"
 
 namespace router
 {
@@ -50,10 +51,9 @@ std::optional<AddressNotification> ParseNotification(ByteView payload)
 
 std::string HexText(const BlockAddress& address)
 {
-    constexpr char kDigits[] = "0123456789abcdef";
     std::string text;
     for (const RTS_UI8 byte : std::span(address.bytes, std::min<size_t>(address.length, kMaxBlockAddressSize)))
-        text += {kDigits[byte >> 4], kDigits[byte & 0xF]};
+        text += Format("%02x", byte);
     return text;
 }
 
